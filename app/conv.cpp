@@ -1,0 +1,96 @@
+// conv: converts a Tavolet ringtone text into a MIDI file, or lists what a
+// MIDI file holds. The direction is chosen by the input's extension.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/files.h"
+#include "dump/dump.h"
+#include "ringtone/ringtone.h"
+
+namespace {
+
+const char kTitle[] = "\nTavolet < > MIDI v1.0 QDT\n\n";
+const char kUsage[] =
+    "Converts Tavolet (TXT) files to Harmodesk (MID)\n"
+    "   By the conv developers\n"
+    "   Questions and reports: see README\n"
+    "   Home: see README\n"
+    "\n"
+    "Usage: %s [input]\n";
+
+// An argument beginning with '-' asks for the usage; one beginning with '/'
+// does too, unless a file of that name exists (an absolute path).
+bool UsageWanted(int argc, char** argv) {
+  if (argc < 2)
+    return true;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-')
+      return true;
+    std::error_code ec;
+    if (argv[i][0] == '/' && !std::filesystem::exists(argv[i], ec))
+      return true;
+  }
+  return false;
+}
+
+void Print(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// Reports a failure on standard error as one line; returns the exit status.
+int Fail(const std::string& reason) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "conv: %s\n", reason.c_str());
+  return 1;
+}
+
+// Flushes standard output; a failure to write it is a failure of the run.
+int Finish(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    return Fail(std::string("standard output: ") + std::strerror(errno));
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::fputs(kTitle, stdout);
+  if (UsageWanted(argc, argv)) {
+    std::printf(kUsage, argc > 0 ? argv[0] : "conv");
+    return Finish(1);
+  }
+
+  std::string inName = argv[1];
+  std::vector<uint8_t> data;
+  std::string error;
+  if (!LoadFileAt(inName, data, error))
+    return Fail(inName + ": " + error);
+
+  size_t extension = FindExtension(inName);
+  if (extension == std::string::npos)
+    return Finish(0);
+  std::string given = inName.substr(extension);
+  std::string outName = inName.substr(0, extension);
+  std::string out;
+  if (EqualIgnoringCase(given, "MID")) {
+    outName += "TXT";
+    std::printf("Convert %s to %s\n", inName.c_str(), outName.c_str());
+    MIDI_To_Txt(data.data(), data.size(), out);
+    Print(out);
+  } else if (EqualIgnoringCase(given, "TXT")) {
+    outName += "MID";
+    std::printf("Convert %s to %s\n", inName.c_str(), outName.c_str());
+    bool converted =
+        Txt_To_MIDI(data.data(), data.size(), inName, outName, out, error);
+    Print(out);
+    if (!converted)
+      return Fail(error);
+  }
+  return Finish(0);
+}

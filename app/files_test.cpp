@@ -1,0 +1,96 @@
+#include "app/files.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/temp_dir.h"
+#include "tests/test_util.h"
+
+namespace {
+
+TEST(FindExtension, TakesTheLastDotAfterTheFirstCharacter) {
+  const struct {
+    const char* name;
+    const char* extension;  // nullptr: none
+  } cases[] = {
+      {"song.mid", "mid"},    {"a.b.txt", "txt"},     {"tune.TxT", "TxT"},
+      {".txt", nullptr},      {"song", nullptr},      {"x.", ""},
+      {"sub/.txt", "txt"},    {"dir.txt/tune", "txt/tune"},
+      {"./tune.txt", "txt"},  {"", nullptr},          {"..", ""},
+  };
+  for (const auto& c : cases) {
+    std::string name = c.name;
+    size_t at = FindExtension(name);
+    if (c.extension == nullptr)
+      EXPECT_EQ(std::string::npos, at) << name;
+    else
+      EXPECT_EQ(c.extension, name.substr(at)) << name;
+  }
+}
+
+TEST(EqualIgnoringCase, FoldsOnlyAsciiLetters) {
+  EXPECT_TRUE(EqualIgnoringCase("mid", "MID"));
+  EXPECT_TRUE(EqualIgnoringCase("Mid", "mID"));
+  EXPECT_FALSE(EqualIgnoringCase("midi", "MID"));
+  EXPECT_FALSE(EqualIgnoringCase("mi", "MID"));
+  EXPECT_FALSE(EqualIgnoringCase("m\xC9" "d", "M\xE9" "D"));
+  EXPECT_FALSE(EqualIgnoringCase("[", "{"));
+}
+
+class Files : public TempDir {};
+
+TEST_F(Files, LoadsTheWholeFile) {
+  std::string content("a\0b\r\n\xFF", 6);
+  WriteFile("in.txt", content);
+  std::vector<uint8_t> data;
+  std::string error;
+  ASSERT_TRUE(LoadFileAt(Path("in.txt"), data, error)) << error;
+  EXPECT_EQ(BytesOf(content), data);
+}
+
+TEST_F(Files, RefusesInputsWithNothingToRead) {
+  WriteFile("empty.txt", "");
+  std::filesystem::create_directory(Path("folder.txt"));
+  const struct {
+    std::string name;
+    const char* error;
+  } cases[] = {
+      {Path("missing.txt"), "No such file or directory"},
+      {Path("empty.txt"), "is empty"},
+      {Path("folder.txt"), "is a directory"},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> data;
+    std::string error;
+    EXPECT_FALSE(LoadFileAt(c.name, data, error)) << c.name;
+    EXPECT_EQ(c.error, error) << c.name;
+  }
+}
+
+TEST_F(Files, WritesBlocksInOrderAndReplacesAnOldFile) {
+  WriteFile("out.MID", "old contents that are longer");
+  std::vector<uint8_t> first = BytesOf("head"), second = BytesOf("body");
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomic(Path("out.MID"),
+                              {{first.data(), first.size()},
+                               {second.data(), second.size()}},
+                              error))
+      << error;
+  EXPECT_EQ("headbody", ReadFile("out.MID"));
+  EXPECT_EQ("out.MID", Listing());  // no temporary file is left
+}
+
+TEST_F(Files, FailedWriteLeavesNothingBehind) {
+  std::filesystem::create_directory(Path("out.MID"));
+  std::vector<uint8_t> bytes = BytesOf("data");
+  std::string error;
+  EXPECT_FALSE(WriteFileAtomic(Path("out.MID"), {{bytes.data(), bytes.size()}},
+                               error));
+  EXPECT_EQ("Is a directory", error);
+  EXPECT_EQ("out.MID", Listing());
+
+  EXPECT_FALSE(WriteFileAtomic(Path("no/such/folder/out.MID"),
+                               {{bytes.data(), bytes.size()}}, error));
+  EXPECT_EQ("No such file or directory", error);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include "dump/dump.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/test_util.h"
+
+namespace {
+
+const char kHeader[] = "4D 54 68 64 00 00 00 06 00 00 00 01 01 E0 ";
+const char kHeaderLines[] = "Type: 0\nNum MTRK: 1\nTime: 480\n";
+
+// The file a ringtone "Tune:d=4,o=5,b=120:8c,d,4p,e#.6,2p" converts to.
+const char kTune[] =
+    "4D 54 68 64 00 00 00 06 00 00 00 01 01 E0 "
+    "4D 54 72 6B 00 00 00 28 "
+    "00 FF 51 03 07 A1 20 "
+    "00 90 3C 64 81 70 80 3C 64 "
+    "00 90 3E 64 83 60 80 3E 64 "
+    "83 60 90 4D 64 85 50 80 4D 64 "
+    "87 40 FF 2F 00";
+const char kTuneListing[] =
+    "Type: 0\nNum MTRK: 1\nTime: 480\nMTRK\n"
+    "ET: 0     Tempo: 500000, BPM = 120\n"
+    "ET: 0     NoteOn: ch=0 note=C, dur=100\n"
+    "ET: 240     NoteOff: ch=0 note=60, dur=100\n"
+    "ET: 0     NoteOn: ch=0 note=D, dur=100\n"
+    "ET: 480     NoteOff: ch=0 note=62, dur=100\n"
+    "ET: 480     NoteOn: ch=0 note=F, dur=100\n"
+    "ET: 720     NoteOff: ch=0 note=77, dur=100\n"
+    "ET: 960     End of MTRK\n";
+
+// Lists an exact-size copy of the bytes, so that the address sanitizer
+// catches any read past them.
+std::string List(const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> data(bytes);
+  std::string out;
+  MIDI_To_Txt(data.data(), data.size(), out);
+  return out;
+}
+
+std::string List(const std::string& hex) {
+  return List(Bytes(hex));
+}
+
+TEST(MIDI_To_Txt, ListsHeaderAndEveryEventOfTheTrack) {
+  EXPECT_EQ(kTuneListing, List(kTune));
+}
+
+TEST(MIDI_To_Txt, ListsEventsItDoesNotKnowByteByByte) {
+  const struct {
+    const char* track;  // chunk frame and events
+    const char* listing;
+  } cases[] = {
+      // A meta event of another type: its type byte is read as a delta time.
+      {"4D 54 72 6B 00 00 00 06 00 FF 03 02 41 42",
+       "ET: 0     ET: 3     Unknown type 0x02\nET: 65     Unknown type 0x42\n"},
+      {"4D 54 72 6B 00 00 00 04 00 B0 07 64",
+       "ET: 0     Unknown type 0xb0\nET: 7     Unknown type 0x64\n"},
+      // Running status: the note number is taken as a status byte.
+      {"4D 54 72 6B 00 00 00 08 00 90 3C 64 00 3E 64 00",
+       "ET: 0     NoteOn: ch=0 note=C, dur=100\nET: 0     Unknown type 0x3e\n"
+       "ET: 100     Unknown type 0x00\n"},
+      {"4D 54 72 6B 00 00 00 0C 00 9F 3D 01 00 8F 7F 00 00 F0 2F 00",
+       "ET: 0     NoteOn: ch=15 note=C#, dur=1\n"
+       "ET: 0     NoteOff: ch=15 note=127, dur=0\nET: 0     End of MTRK\n"},
+      {"4D 54 72 6B 00 00 00 07 00 FF 51 03 00 00 00",
+       "ET: 0     Tempo: 0, BPM = 0\n"},
+      {"4D 54 72 6B 00 00 00 08 88 80 80 80 00 FF 2F 00",
+       "ET: -2147483648     End of MTRK\n"},
+      // The walk goes on past the end of track while the chunk lasts.
+      {"4D 54 72 6B 00 00 00 07 00 FF 2F 00 00 90 40",
+       "ET: 0     End of MTRK\nET: 0     Unexpected end of data\n"},
+      {"4D 54 72 6B 00 00 00 00", ""},
+      {"58 59 5A 5B 00 00 00 04 00 90 3C 64",
+       "Unknown chunk type: 0x58595a5b\nlen: 4\n"},
+      {"4D 54 68 64 FF FF FF FF", "Unknown chunk type: 0x4d546864\nlen: -1\n"},
+  };
+  for (const auto& c : cases) {
+    std::string expected = std::string(kHeaderLines) +
+                           (std::string(c.track).rfind("4D 54 72 6B", 0) == 0
+                                ? "MTRK\n"
+                                : "") +
+                           c.listing;
+    EXPECT_EQ(expected, List(std::string(kHeader) + c.track)) << c.track;
+  }
+}
+
+TEST(MIDI_To_Txt, ListsOnlyTheFirstChunk) {
+  std::string twoTracks =
+      "4D 54 68 64 00 00 00 06 00 01 00 02 00 60 "
+      "4D 54 72 6B 00 00 00 04 00 FF 2F 00 "
+      "4D 54 72 6B 00 00 00 04 00 FF 2F 00";
+  EXPECT_EQ("Type: 1\nNum MTRK: 2\nTime: 96\nMTRK\nET: 0     End of MTRK\n",
+            List(twoTracks));
+  EXPECT_EQ("Type: 65535\nNum MTRK: 65535\nTime: 65535\nMTRK\n",
+            List("4D 54 68 64 00 00 00 06 FF FF FF FF FF FF "
+                 "4D 54 72 6B 00 00 00 00"));
+}
+
+TEST(MIDI_To_Txt, RefusesAnythingButAHeaderChunkOfSix) {
+  for (const char* hex : {
+           "",
+           "4D 54 68 64 00 00 00 06 00 00 00 01 01",  // one byte short
+           "4D 54 68 65 00 00 00 06 00 00 00 01 01 E0",
+           "4D 54 68 64 00 00 00 07 00 00 00 01 01 E0 00",
+           "4D 54 72 6B 00 00 00 06 00 00 00 01 01 E0",
+       })
+    EXPECT_EQ("Invalid MIDI file\n", List(hex)) << hex;
+}
+
+TEST(MIDI_To_Txt, StopsWhereTheDataEnds) {
+  const struct {
+    const char* rest;  // what follows the header
+    const char* listing;
+  } cases[] = {
+      {"", "Unexpected end of data\n"},
+      {"4D 54 72 6B 00 00 00", "Unexpected end of data\n"},
+      // The chunk claims 4 GB; what is there is listed.
+      {"4D 54 72 6B FF FF FF FF 00 FF 2F 00",
+       "MTRK\nET: 0     End of MTRK\nUnexpected end of data\n"},
+      {"4D 54 72 6B 00 00 00 04 83", "MTRK\nUnexpected end of data\n"},
+      {"4D 54 72 6B 00 00 00 04 05", "MTRK\nET: 5     Unexpected end of data\n"},
+      {"4D 54 72 6B 00 00 00 04 00 90 3C",
+       "MTRK\nET: 0     Unexpected end of data\n"},
+      {"4D 54 72 6B 00 00 00 07 00 FF 51 03 07 A1",
+       "MTRK\nET: 0     Unexpected end of data\n"},
+      // A meta status without both type bytes is not recognised: its type
+      // byte is read as the next delta time.
+      {"4D 54 72 6B 00 00 00 03 00 FF 51",
+       "MTRK\nET: 0     ET: 81     Unexpected end of data\n"},
+      {"4D 54 72 6B 00 00 00 02 00 FF", "MTRK\nET: 0     "},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(std::string(kHeaderLines) + c.listing,
+              List(std::string(kHeader) + c.rest))
+        << c.rest;
+}
+
+TEST(MIDI_To_Txt, EveryTruncationListsAPrefixThenStops) {
+  std::vector<uint8_t> tune = Bytes(kTune);
+  const std::string full = kTuneListing;
+  const std::string end = "Unexpected end of data\n";
+  for (size_t size = 0; size < tune.size(); ++size) {
+    std::string listing =
+        List(std::vector<uint8_t>(tune.begin(), tune.begin() + size));
+    if (size < 14) {
+      EXPECT_EQ("Invalid MIDI file\n", listing) << size;
+      continue;
+    }
+    ASSERT_GE(listing.size(), end.size()) << size;
+    ASSERT_EQ(end, listing.substr(listing.size() - end.size())) << size;
+    // The complete lines before it are the start of the full listing; a
+    // partial line holds only delta times (a meta event cut inside its two
+    // type bytes is not recognised, so its type byte is read as a delta).
+    std::string before = listing.substr(0, listing.size() - end.size());
+    size_t lines = before.rfind('\n') + 1;  // 0 when there is none
+    EXPECT_EQ(full.substr(0, lines), before.substr(0, lines)) << size;
+    std::string partial = before.substr(lines);
+    EXPECT_TRUE(partial.empty() || partial.rfind("ET: ", 0) == 0) << size;
+    EXPECT_EQ(std::string::npos, partial.find_first_not_of("ET: 0123456789"))
+        << size;
+  }
+}
+
+TEST(NoteName, NamesEveryPitchClass) {
+  std::string names;
+  for (const char* name : note_name)
+    names += std::string(name) + " ";
+  EXPECT_EQ("C C# D D# E F F# G G# A A# B ", names);
+}
+
+}  // namespace

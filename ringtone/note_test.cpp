@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "ringtone/ringtone.h"
+#include "tests/test_util.h"
+
+namespace {
+
+struct NoteCase {
+  const char* text;
+  const char* bytes;   // what the element appends to the track
+  size_t consumed;     // text bytes the cursor moves over
+  uint64_t gapAfter;   // NoteGap afterwards
+};
+
+// Translates the first element of `text` with d=4, o=5 and no pending rest.
+struct Translated {
+  std::vector<uint8_t> track;
+  int returned;
+  size_t pos;
+  ConversionState state;
+  std::string error;
+};
+
+Translated Translate(const std::string& text, ConversionState state) {
+  Translated t;
+  t.state = state;
+  t.pos = 0;
+  t.returned = ProcessTxtNote(reinterpret_cast<const uint8_t*>(text.data()),
+                              text.size(), t.pos, t.track, t.state, t.error);
+  return t;
+}
+
+ConversionState Defaults() {
+  ConversionState state;
+  state.txtDuration = 4;
+  state.txtOctave = 5;
+  return state;
+}
+
+TEST(ProcessTxtNote, TranslatesEachElementForm) {
+  const NoteCase cases[] = {
+      {"c,", "00 90 3C 64 83 60 80 3C 64", 2, 0},
+      {"8c#.6,", "00 90 49 64 82 68 80 49 64", 6, 0},
+      {"16e,", "00 90 40 64 78 80 40 64", 4, 0},
+      {"32g,", "00 90 43 64 3C 80 43 64", 4, 0},
+      {"2a5,", "00 90 45 64 87 40 80 45 64", 4, 0},
+      {"1b#,", "00 90 47 64 8F 00 80 47 64", 4, 0},
+      {"e#5,", "00 90 41 64 83 60 80 41 64", 4, 0},
+      {"h7,", "00 90 60 64 83 60 80 60 64", 3, 0},
+      {"c#9,", "00 90 6D 64 83 60 80 6D 64", 4, 0},
+      // The '.' behind the octave digit is the separator, not a dot.
+      {"8c6.,", "00 90 48 64 81 70 80 48 64", 4, 0},
+      {"4p,", "", 3, 480},
+      {"16p,", "", 4, 120},
+      {"p.,", "", 2, 480},  // a pause is never dotted
+      {"5c,", "", 1, 0},    // the 'c' is read next, with the default length
+      {"C,", "", 1, 0},
+      {"3c,", "", 3, 0},    // the ',' is what stands where the letter would
+      {"i,", "", 1, 0},
+      {"z,", "", 1, 0},
+      {",", "", 1, 0},
+  };
+  for (const NoteCase& c : cases) {
+    Translated t = Translate(c.text, Defaults());
+    EXPECT_EQ(c.bytes, Hex(t.track)) << c.text;
+    EXPECT_EQ(static_cast<int>(t.track.size()), t.returned) << c.text;
+    EXPECT_EQ(c.consumed, t.pos) << c.text;
+    EXPECT_EQ(c.gapAfter, t.state.NoteGap) << c.text;
+    EXPECT_EQ("", t.error) << c.text;
+  }
+}
+
+TEST(ProcessTxtNote, GivesEachLetterAndSharpItsPitch) {
+  // Octave 5: c is 60. b# sounds as b, e# as f, and h is one above b.
+  const struct {
+    const char* note;
+    int number;
+  } cases[] = {
+      {"a", 69}, {"a#", 70}, {"b", 71}, {"b#", 71}, {"c", 60}, {"c#", 61},
+      {"d", 62}, {"d#", 63}, {"e", 64}, {"e#", 65}, {"f", 65}, {"f#", 66},
+      {"g", 67}, {"g#", 68}, {"h", 72}, {"h#", 73},
+  };
+  for (const auto& c : cases) {
+    Translated t = Translate(std::string(c.note) + ",", Defaults());
+    ASSERT_EQ(9u, t.track.size()) << c.note;
+    EXPECT_EQ(c.number, t.track[2]) << c.note;
+    EXPECT_EQ(c.number, t.track[7]) << c.note;
+  }
+}
+
+TEST(ProcessTxtNote, ElementsAtTheEndOfTheDataReadNothingBeyondIt) {
+  const NoteCase cases[] = {
+      {"c", "00 90 3C 64 83 60 80 3C 64", 1, 0},
+      {"8c#", "00 90 3D 64 81 70 80 3D 64", 3, 0},
+      {"c.", "00 90 3C 64 85 50 80 3C 64", 2, 0},
+      {"c6", "00 90 48 64 83 60 80 48 64", 2, 0},
+      {"4p", "", 2, 480},
+      {"p", "", 1, 480},
+      {"1", "", 1, 0},
+      {"16", "", 2, 0},
+      {"3", "", 1, 0},
+      {"32", "", 2, 0},
+  };
+  for (const NoteCase& c : cases) {
+    // Copy into a buffer of exactly the text's size, so that a read past it
+    // is caught by the address sanitizer.
+    std::string text = c.text;
+    std::vector<uint8_t> data(text.begin(), text.end());
+    ConversionState state = Defaults();
+    std::vector<uint8_t> track;
+    std::string error;
+    size_t pos = 0;
+    int returned = ProcessTxtNote(data.data(), data.size(), pos, track, state, error);
+    EXPECT_EQ(c.bytes, Hex(track)) << c.text;
+    EXPECT_EQ(static_cast<int>(track.size()), returned) << c.text;
+    EXPECT_EQ(c.consumed, pos) << c.text;
+    EXPECT_EQ(c.gapAfter, state.NoteGap) << c.text;
+  }
+}
+
+TEST(ProcessTxtNote, DefaultLengthFollowsTheDurationSetting) {
+  const struct {
+    int32_t duration;
+    const char* bytes;
+  } cases[] = {
+      {8, "00 90 3C 64 81 70 80 3C 64"},   // 240 ticks
+      {3, "00 90 3C 64 85 00 80 3C 64"},   // 640 ticks
+      {1, "00 90 3C 64 8F 00 80 3C 64"},   // 1920 ticks
+      {4000, "00 90 3C 64 00 80 3C 64"},   // shorter than a tick
+  };
+  for (const auto& c : cases) {
+    ConversionState state = Defaults();
+    state.txtDuration = c.duration;
+    EXPECT_EQ(c.bytes, Hex(Translate("c,", state).track)) << c.duration;
+  }
+}
+
+TEST(ProcessTxtNote, PendingRestBecomesTheNoteDeltaTime) {
+  ConversionState state = Defaults();
+  state.NoteGap = 480;
+  Translated t = Translate("c,", state);
+  EXPECT_EQ("83 60 90 3C 64 83 60 80 3C 64", Hex(t.track));
+  EXPECT_EQ(10, t.returned);
+  EXPECT_EQ(0u, t.state.NoteGap);
+
+  state.NoteGap = 0x0FFFFFFF;  // the longest delta time there is
+  t = Translate("c,", state);
+  EXPECT_EQ("FF FF FF 7F 90 3C 64 83 60 80 3C 64", Hex(t.track));
+}
+
+TEST(ProcessTxtNote, RefusesWhatAMidiFileCannotHold) {
+  const struct {
+    const char* text;
+    int32_t octave;
+    uint64_t gap;
+    const char* error;
+  } cases[] = {
+      {"h,", 10, 0, "note h in octave 10 is outside the MIDI range"},
+      {"g#,", 10, 0, "note g# in octave 10 is outside the MIDI range"},
+      {"c,", -1, 0, "note c in octave -1 is outside the MIDI range"},
+      {"c,", 2147483647, 0,
+       "note c in octave 2147483647 is outside the MIDI range"},
+      {"c,", 5, 0x10000000,
+       "a rest of 268435456 ticks before a note is too long for a MIDI delta "
+       "time"},
+  };
+  for (const auto& c : cases) {
+    ConversionState state = Defaults();
+    state.txtOctave = c.octave;
+    state.NoteGap = c.gap;
+    Translated t = Translate(c.text, state);
+    EXPECT_EQ(-1, t.returned) << c.text;
+    EXPECT_EQ(c.error, t.error) << c.text;
+    EXPECT_TRUE(t.track.empty()) << c.text;
+  }
+  // The highest notes in range still convert, and an explicit octave digit
+  // overrides an out-of-range setting.
+  ConversionState state = Defaults();
+  state.txtOctave = 10;
+  EXPECT_EQ(127, Translate("g,", state).track[2]);
+  state.txtOctave = -1;
+  EXPECT_EQ(0, Translate("c0,", state).track[2]);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the notes of one ringtone share while they are translated.
+struct ConversionState {
+  int32_t txtDuration = 0;  // default note length, a fraction of a whole note
+  int32_t txtOctave = 0;    // default octave
+  uint64_t NoteGap = 0;     // rest ticks not yet put in front of an event
+};
+
+// Pitch offsets within an octave, indexed by (letter - 'a') * 2 + sharp.
+extern const int32_t NoteNum[16];
+
+// Settings used when a ringtone leaves them out or gives 0 or less.
+constexpr int32_t kDefaultDuration = 4;
+constexpr int32_t kDefaultBeatsPerMinute = 63;
+
+// Parses a decimal number at text[pos] the way C's atoi does with a 64-bit
+// long (leading white space, optional sign, digits; the result truncated to
+// 32 bits), reading nothing at or past `size`. Returns 0 if there are no
+// digits.
+int32_t ParseSettingNumber(const uint8_t* text, size_t size, size_t pos);
+
+// The diagnostic for rest time that no delta time can hold, `where` saying
+// what it stands before.
+std::string RestTooLong(uint64_t ticks, const char* where);
+
+// Translates the element of the notes section at text[pos] (a note, a pause
+// or a byte that is neither), appending a note's two events to `track` and
+// advancing `pos` past the element and its separator. Returns the number of
+// bytes appended, or -1 with the reason in `error` when the note is outside
+// the MIDI range or the rest before it is too long for a delta time.
+int ProcessTxtNote(const uint8_t* text, size_t size, size_t& pos,
+                   std::vector<uint8_t>& track, ConversionState& state,
+                   std::string& error);
+
+// Builds the MIDI file for a Tavolet text: the 14-byte header chunk in
+// `header` and the whole track chunk in `track`. Appends the "Name:" and
+// "BPM:" lines to `out`. Returns false with the reason in `error` when the
+// text is not a ringtone or cannot be represented in a MIDI file.
+bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
+               std::vector<uint8_t>& track, std::string& out,
+               std::string& error);
+
+// Converts a Tavolet text read from `inName` into the MIDI file `outName`,
+// which is replaced only by a complete file. Appends the program's messages
+// to `out`. Returns false with a diagnostic naming the file in `error`.
+bool Txt_To_MIDI(const uint8_t* text, size_t size, const std::string& inName,
+                 const std::string& outName, std::string& out,
+                 std::string& error);

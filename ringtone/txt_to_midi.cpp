@@ -1,0 +1,178 @@
+#include <cstdio>
+#include <limits>
+
+#include "app/files.h"
+#include "midi/layout.h"
+#include "midi/varlen.h"
+#include "ringtone/ringtone.h"
+
+namespace {
+
+constexpr uint32_t kMicrosecondsPerMinute = 60000000;
+constexpr uint32_t kMaxTempo = 0xFFFFFF;  // the tempo event holds 3 bytes
+
+bool IsSpace(uint8_t c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Reads the settings between the name's ':' and the next one, starting at
+// text[pos] and leaving `pos` on that ':'. Returns false if there is none.
+bool ReadSettings(const uint8_t* text, size_t size, size_t& pos,
+                  int32_t& beatsPerMinute, ConversionState& state) {
+  while (pos < size && text[pos] != ':') {
+    uint8_t key = text[pos++];
+    if (key != 'b' && key != 'd' && key != 'o')
+      continue;
+    // The byte behind a key is its separator, whatever it is; the number is
+    // not skipped, its digits are passed over one by one by this loop.
+    ++pos;
+    int32_t value = ParseSettingNumber(text, size, pos);
+    if (key == 'b')
+      beatsPerMinute = value;
+    else if (key == 'd')
+      state.txtDuration = value;
+    else
+      state.txtOctave = value;
+  }
+  return pos < size;
+}
+
+std::string SettingsLine(int32_t beatsPerMinute, const ConversionState& state) {
+  char line[96];
+  std::snprintf(line, sizeof line, "BPM: %d, dur = %d, scale = %d\n",
+                beatsPerMinute, state.txtDuration, state.txtOctave);
+  return line;
+}
+
+uint32_t TempoOf(int32_t beatsPerMinute) {
+  uint32_t tempo =
+      kMicrosecondsPerMinute / static_cast<uint32_t>(beatsPerMinute);
+  if (tempo < 1)
+    return 1;
+  return tempo > kMaxTempo ? kMaxTempo : tempo;
+}
+
+// Appends the notes section at text[pos] to `track` as events.
+bool TranslateNotes(const uint8_t* text, size_t size, size_t pos,
+                    std::vector<uint8_t>& track, ConversionState& state,
+                    std::string& error) {
+  // A carriage return where an element would begin ends the notes.
+  while (pos < size && text[pos] != '\r') {
+    if (ProcessTxtNote(text, size, pos, track, state, error) < 0)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t ParseSettingNumber(const uint8_t* text, size_t size, size_t pos) {
+  while (pos < size && IsSpace(text[pos]))
+    ++pos;
+  bool negative = false;
+  if (pos < size && (text[pos] == '+' || text[pos] == '-'))
+    negative = text[pos++] == '-';
+  // Accumulate as a 64-bit long would, saturating on overflow, then keep the
+  // low 32 bits as the int conversion does.
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  uint64_t magnitude = 0;
+  bool overflow = false;
+  for (; pos < size && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+    uint64_t digit = text[pos] - '0';
+    if (overflow || magnitude > (limit - digit) / 10)
+      overflow = true;
+    else
+      magnitude = magnitude * 10 + digit;
+  }
+  int64_t value;
+  if (overflow)
+    value = negative ? std::numeric_limits<int64_t>::min()
+                     : std::numeric_limits<int64_t>::max();
+  else
+    value = negative ? static_cast<int64_t>(0 - magnitude)
+                     : static_cast<int64_t>(magnitude);
+  return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
+               std::vector<uint8_t>& track, std::string& out,
+               std::string& error) {
+  size_t pos = 0;
+  while (pos < size && text[pos] != ':')
+    ++pos;
+  if (pos == size) {
+    error = "not a ringtone: no ':' after the name";
+    return false;
+  }
+  std::string name(reinterpret_cast<const char*>(text), pos);
+  out += "Name: " + name.substr(0, name.find('\0')) + "\n";
+  ++pos;
+
+  ConversionState state;
+  int32_t beatsPerMinute = 0;
+  if (!ReadSettings(text, size, pos, beatsPerMinute, state)) {
+    error = "not a ringtone: no ':' after the settings";
+    return false;
+  }
+  ++pos;
+  if (state.txtDuration <= 0)
+    state.txtDuration = kDefaultDuration;
+  if (beatsPerMinute <= 0)
+    beatsPerMinute = kDefaultBeatsPerMinute;
+  out += SettingsLine(beatsPerMinute, state);
+
+  header.clear();
+  PutBigEndian(kChunkHeader, 4, header);
+  PutBigEndian(kHeaderLength, 4, header);
+  PutBigEndian(0, 2, header);  // format 0
+  PutBigEndian(1, 2, header);  // one track
+  PutBigEndian(kDivision, 2, header);
+
+  // A note element takes at least two bytes of text and at most 12 of
+  // track, so this is enough room for any text and the vector never moves.
+  track.clear();
+  track.reserve(kChunkFrameSize + 7 + (size / 2 + 1) * 12 + 7);
+  PutBigEndian(kChunkTrack, 4, track);
+  PutBigEndian(0, 4, track);  // the length, stored once the body is known
+  WriteVarLen(0, track);
+  track.insert(track.end(), {kMeta, kMetaTempo, kMetaTempoLength});
+  PutBigEndian(TempoOf(beatsPerMinute), 3, track);
+
+  state.NoteGap = 0;
+  if (!TranslateNotes(text, size, pos, track, state, error))
+    return false;
+  if (state.NoteGap > kMaxVarLen) {
+    error = RestTooLong(state.NoteGap, "at the end");
+    return false;
+  }
+  WriteVarLen(static_cast<uint32_t>(state.NoteGap), track);
+  track.insert(track.end(), {kMeta, kMetaEndOfTrack, 0});
+
+  uint64_t length = track.size() - kChunkFrameSize;
+  if (length > std::numeric_limits<uint32_t>::max()) {
+    error = "the ringtone is too long for a MIDI track";
+    return false;
+  }
+  StoreBigEndian32(static_cast<uint32_t>(length), track, 4);
+  return true;
+}
+
+bool Txt_To_MIDI(const uint8_t* text, size_t size, const std::string& inName,
+                 const std::string& outName, std::string& out,
+                 std::string& error) {
+  std::vector<uint8_t> header;
+  std::vector<uint8_t> track;
+  std::string reason;
+  if (!BuildMIDI(text, size, header, track, out, reason)) {
+    error = inName + ": " + reason;
+    return false;
+  }
+  if (!WriteFileAtomic(outName,
+                       {{header.data(), header.size()},
+                        {track.data(), track.size()}},
+                       reason)) {
+    error = outName + ": " + reason;
+    return false;
+  }
+  return true;
+}

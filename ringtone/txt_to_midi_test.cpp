@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include "ringtone/ringtone.h"
+#include "tests/test_util.h"
+
+namespace {
+
+struct Built {
+  bool ok;
+  std::vector<uint8_t> header;
+  std::vector<uint8_t> track;
+  std::string out;
+  std::string error;
+};
+
+Built Build(const std::string& text) {
+  // An exact-size copy, so that the address sanitizer sees any read past it.
+  std::vector<uint8_t> data(text.begin(), text.end());
+  Built b;
+  b.ok = BuildMIDI(data.data(), data.size(), b.header, b.track, b.out, b.error);
+  return b;
+}
+
+// The track body after the tempo event, as hexadecimal.
+std::string Events(const Built& b) {
+  if (b.track.size() < 15)
+    return "(short track)";
+  return Hex(std::vector<uint8_t>(b.track.begin() + 15, b.track.end()));
+}
+
+TEST(BuildMIDI, WritesHeaderAndWholeTrack) {
+  Built b = Build("Tune:d=4,o=5,b=120:8c,d,4p,e#.6,2p\r\n");
+  ASSERT_TRUE(b.ok) << b.error;
+  EXPECT_EQ("Name: Tune\nBPM: 120, dur = 4, scale = 5\n", b.out);
+  EXPECT_EQ("4D 54 68 64 00 00 00 06 00 00 00 01 01 E0", Hex(b.header));
+  EXPECT_EQ(
+      "4D 54 72 6B 00 00 00 28 "
+      "00 FF 51 03 07 A1 20 "
+      "00 90 3C 64 81 70 80 3C 64 "
+      "00 90 3E 64 83 60 80 3E 64 "
+      "83 60 90 4D 64 85 50 80 4D 64 "
+      "87 40 FF 2F 00",
+      Hex(b.track));
+}
+
+TEST(BuildMIDI, EmptyNotesGiveTempoAndEndOfTrack) {
+  for (const char* text : {"x:d=4,o=5,b=120:", "x:d=4,o=5,b=120:\r\nc,d"}) {
+    Built b = Build(text);
+    ASSERT_TRUE(b.ok) << b.error;
+    EXPECT_EQ("4D 54 72 6B 00 00 00 0B 00 FF 51 03 07 A1 20 00 FF 2F 00",
+              Hex(b.track))
+        << text;
+  }
+}
+
+TEST(BuildMIDI, ReadsSettingsAsKeysWithOneSeparatorByte) {
+  const struct {
+    const char* settings;
+    const char* line;
+    const char* tempo;
+  } cases[] = {
+      {"d=8,b=100,o=6", "BPM: 100, dur = 8, scale = 6", "09 27 C0"},
+      {"o=6,d=8,b=100", "BPM: 100, dur = 8, scale = 6", "09 27 C0"},
+      {"d=4,d=8,b=63", "BPM: 63, dur = 8, scale = 0", "0E 88 3C"},
+      // The 'b' behind 'o' is that key's separator; "=100" parses as 0.
+      {"d=4,b=120,ob=100", "BPM: 120, dur = 4, scale = 0", "07 A1 20"},
+      {"B=90,D=2,O=3,b=120", "BPM: 120, dur = 4, scale = 0", "07 A1 20"},
+      {"d: 16 ,b:+240", "BPM: 240, dur = 16, scale = 0", "03 D0 90"},
+      {"b=120x7,d=2junk", "BPM: 120, dur = 2, scale = 0", "07 A1 20"},
+      {"", "BPM: 63, dur = 4, scale = 0", "0E 88 3C"},
+      // Absent, 0 or negative duration and tempo take the defaults; a
+      // negative octave is kept.
+      {"d=0,b=0,o=-1", "BPM: 63, dur = 4, scale = -1", "0E 88 3C"},
+      {"d=-8,b=-120", "BPM: 63, dur = 4, scale = 0", "0E 88 3C"},
+      // Numbers wrap to 32 bits as a 64-bit long truncated to int does.
+      {"b=4294967416", "BPM: 120, dur = 4, scale = 0", "07 A1 20"},
+      {"o=99999999999", "BPM: 63, dur = 4, scale = 1215752191", "0E 88 3C"},
+      {"o=99999999999999999999", "BPM: 63, dur = 4, scale = -1", "0E 88 3C"},
+      {"o=-99999999999999999999", "BPM: 63, dur = 4, scale = 0", "0E 88 3C"},
+      // The tempo is clamped to what three bytes hold.
+      {"b=1", "BPM: 1, dur = 4, scale = 0", "FF FF FF"},
+      {"b=3", "BPM: 3, dur = 4, scale = 0", "FF FF FF"},
+      {"b=4", "BPM: 4, dur = 4, scale = 0", "E4 E1 C0"},
+      {"b=60000000", "BPM: 60000000, dur = 4, scale = 0", "00 00 01"},
+      {"b=60000001", "BPM: 60000001, dur = 4, scale = 0", "00 00 01"},
+  };
+  for (const auto& c : cases) {
+    Built b = Build(std::string("x:") + c.settings + ":");
+    ASSERT_TRUE(b.ok) << c.settings << ": " << b.error;
+    EXPECT_EQ(std::string("Name: x\n") + c.line + "\n", b.out) << c.settings;
+    EXPECT_EQ(c.tempo, Hex(std::vector<uint8_t>(b.track.begin() + 12,
+                                                b.track.begin() + 15)))
+        << c.settings;
+  }
+}
+
+TEST(BuildMIDI, CarriageReturnEndsNotesOnlyWhereAnElementBegins) {
+  // Behind a note the carriage return is its separator; the line feed is
+  // passed over and the next line is still read.
+  Built both = Build("x:d=4,o=5,b=120:c\r\nd\r\n");
+  ASSERT_TRUE(both.ok);
+  EXPECT_EQ(29, both.track[7]);
+  Built one = Build("x:d=4,o=5,b=120:c,\r\nd\r\n");
+  ASSERT_TRUE(one.ok);
+  EXPECT_EQ(20, one.track[7]);
+  Built lineFeeds = Build("x:d=4,o=5,b=120:c,\nd,\n");
+  ASSERT_TRUE(lineFeeds.ok);
+  EXPECT_EQ(29, lineFeeds.track[7]);
+}
+
+TEST(BuildMIDI, RestLeftAtTheEndIsTheEndOfTrackDelta) {
+  Built b = Build("x:b=120:c,1p,2p,");
+  ASSERT_TRUE(b.ok) << b.error;
+  EXPECT_EQ("00 90 00 64 83 60 80 00 64 96 40 FF 2F 00", Events(b));
+}
+
+TEST(BuildMIDI, NamesAreCopiedWhole) {
+  std::string longName(5000, 'n');
+  Built b = Build(longName + ":d=4:");
+  ASSERT_TRUE(b.ok);
+  EXPECT_EQ("Name: " + longName + "\nBPM: 63, dur = 4, scale = 0\n", b.out);
+  Built empty = Build(":d=4,o=5,b=120:c");
+  ASSERT_TRUE(empty.ok);
+  EXPECT_EQ("Name: \nBPM: 120, dur = 4, scale = 5\n", empty.out);
+}
+
+TEST(BuildMIDI, LongRingtonesFillOneGrowingTrack) {
+  std::string notes;
+  for (int i = 0; i < 3000; ++i)
+    notes += "8c#.6,4p,";
+  Built b = Build("x:d=4,o=5,b=120:" + notes);
+  ASSERT_TRUE(b.ok) << b.error;
+  // Each note is 9 bytes after the first, which has no rest before it;
+  // every later one has a 480-tick rest (2 bytes) in front.
+  uint32_t length = 7 + 9 + 2999 * 10 + 5;
+  EXPECT_EQ(Hex({static_cast<uint8_t>(length >> 24),
+                 static_cast<uint8_t>(length >> 16),
+                 static_cast<uint8_t>(length >> 8),
+                 static_cast<uint8_t>(length)}),
+            Hex(std::vector<uint8_t>(b.track.begin() + 4, b.track.begin() + 8)));
+  EXPECT_EQ(8 + length, b.track.size());
+}
+
+TEST(BuildMIDI, RefusesTextThatIsNotARingtone) {
+  const struct {
+    const char* text;
+    const char* out;
+    const char* error;
+  } cases[] = {
+      {"just some words", "", "not a ringtone: no ':' after the name"},
+      {"x:d=4,o=5,b=120", "Name: x\n",
+       "not a ringtone: no ':' after the settings"},
+      // The byte behind a key is never examined, even when it is the ':'.
+      {"x:d=4,b:c", "Name: x\n", "not a ringtone: no ':' after the settings"},
+      {"x:d", "Name: x\n", "not a ringtone: no ':' after the settings"},
+      {"x:o=10:h", "Name: x\nBPM: 63, dur = 4, scale = 10\n",
+       "note h in octave 10 is outside the MIDI range"},
+  };
+  for (const auto& c : cases) {
+    Built b = Build(c.text);
+    EXPECT_FALSE(b.ok) << c.text;
+    EXPECT_EQ(c.out, b.out) << c.text;
+    EXPECT_EQ(c.error, b.error) << c.text;
+  }
+}
+
+TEST(BuildMIDI, RestsAddUpToTheLongestDeltaTimeAndNoFurther) {
+  // With d=128 a bare pause lasts 15 ticks: 139,810 whole rests, an eighth
+  // and one bare pause make exactly 0x0FFFFFFF ticks.
+  std::string rests;
+  for (int i = 0; i < 139810; ++i)
+    rests += "1p,";
+  rests += "8p,p,";
+  Built fits = Build("x:d=128:" + rests + "c");
+  ASSERT_TRUE(fits.ok) << fits.error;
+  EXPECT_EQ("FF FF FF 7F 90 00 64 0F 80 00 64 00 FF 2F 00", Events(fits));
+  Built fitsAtEnd = Build("x:d=128:" + rests);
+  ASSERT_TRUE(fitsAtEnd.ok) << fitsAtEnd.error;
+  EXPECT_EQ("FF FF FF 7F FF 2F 00", Events(fitsAtEnd));
+
+  Built over = Build("x:d=128:" + rests + "p,c");
+  EXPECT_FALSE(over.ok);
+  EXPECT_EQ(
+      "a rest of 268435470 ticks before a note is too long for a MIDI delta "
+      "time",
+      over.error);
+  Built overAtEnd = Build("x:d=128:" + rests + "p");
+  EXPECT_FALSE(overAtEnd.ok);
+  EXPECT_EQ(
+      "a rest of 268435470 ticks at the end is too long for a MIDI delta time",
+      overAtEnd.error);
+}
+
+TEST(BuildMIDI, RestsDoNotWrapIn32Bits) {
+  // 2,236,963 whole rests exceed 2^32 ticks by 1664; a 32-bit sum would
+  // wrap to a short, valid-looking rest.
+  std::string text = "x:d=4:";
+  for (int i = 0; i < 2236963; ++i)
+    text += "1p,";
+  Built b = Build(text + "c");
+  EXPECT_FALSE(b.ok);
+  EXPECT_EQ(
+      "a rest of 4294968960 ticks before a note is too long for a MIDI delta "
+      "time",
+      b.error);
+}
+
+}  // namespace

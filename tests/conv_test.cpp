@@ -1,0 +1,330 @@
+// End-to-end tests: the built program run on small files in a fresh folder.
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/temp_dir.h"
+#include "tests/test_util.h"
+
+namespace {
+
+const std::string kTitle = "\nTavolet < > MIDI v1.0 QDT\n\n";
+const std::string kTune = "Tune:d=4,o=5,b=120:8c,d,4p,e#.6,2p\r\n";
+const std::string kTuneBytes =
+    "4D 54 68 64 00 00 00 06 00 00 00 01 01 E0 "
+    "4D 54 72 6B 00 00 00 28 00 FF 51 03 07 A1 20 "
+    "00 90 3C 64 81 70 80 3C 64 00 90 3E 64 83 60 80 3E 64 "
+    "83 60 90 4D 64 85 50 80 4D 64 87 40 FF 2F 00";
+const std::string kTuneNotes =
+    "type 0 tracks 1 ticks 480\n"
+    "tempo 500000 +0\n"
+    "note_on ch0 60 100 +0\nnote_off ch0 60 100 +240\n"
+    "note_on ch0 62 100 +0\nnote_off ch0 62 100 +480\n"
+    "note_on ch0 77 100 +480\nnote_off ch0 77 100 +720\n"
+    "end_of_track +960\n";
+const std::string kTuneListing =
+    "Type: 0\nNum MTRK: 1\nTime: 480\nMTRK\n"
+    "ET: 0     Tempo: 500000, BPM = 120\n"
+    "ET: 0     NoteOn: ch=0 note=C, dur=100\n"
+    "ET: 240     NoteOff: ch=0 note=60, dur=100\n"
+    "ET: 0     NoteOn: ch=0 note=D, dur=100\n"
+    "ET: 480     NoteOff: ch=0 note=62, dur=100\n"
+    "ET: 480     NoteOn: ch=0 note=F, dur=100\n"
+    "ET: 720     NoteOff: ch=0 note=77, dur=100\n"
+    "ET: 960     End of MTRK\n";
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+struct Result {
+  std::string out;
+  std::string err;
+  int status;
+};
+
+// Runs a shell command and returns what it printed on standard output.
+std::string Capture(const std::string& command) {
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr)
+    return "(cannot run " + command + ")";
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    text.append(buffer, n);
+  pclose(pipe);
+  return text;
+}
+
+class Conv : public TempDir {
+ protected:
+  void SetUp() override {
+    TempDir::SetUp();
+    std::filesystem::create_directory(dir_ / "work");
+  }
+
+  // Runs conv in the work folder with the arguments.
+  Result Run(const std::vector<std::string>& args, const std::string& prefix = "") {
+    std::string command = "cd " + Quote(Path("work")) + " && " + prefix + " " +
+                          Quote(CONV_PROGRAM);
+    for (const std::string& arg : args)
+      command += " " + Quote(arg);
+    command += " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr")) +
+               " </dev/null";
+    int status = std::system(command.c_str());
+    return {ReadFile("stdout"), ReadFile("stderr"),
+            WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  }
+
+  void Write(const std::string& name, const std::string& content) {
+    WriteFile("work/" + name, content);
+  }
+
+  std::string Read(const std::string& name) { return ReadFile("work/" + name); }
+
+  bool Exists(const std::string& name) {
+    return std::filesystem::exists(dir_ / "work" / name);
+  }
+
+  std::string WorkListing() {
+    std::vector<std::string> names;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(dir_ / "work"))
+      names.push_back(
+          std::filesystem::relative(entry.path(), dir_ / "work").string());
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names)
+      text += (text.empty() ? "" : " ") + name;
+    return text;
+  }
+
+  // What an independent, strict MIDI reader sees in a written file.
+  std::string Notes(const std::string& name) {
+    return Capture("/usr/bin/python3 " +
+                   Quote(std::string(CONV_SOURCE_DIR) + "/tests/midi_notes.py") +
+                   " " + Quote(Path("work/" + name)) + " 2>&1");
+  }
+};
+
+TEST_F(Conv, ConvertsARingtoneIntoAMidiFileBesideIt) {
+  Write("tune.txt", kTune);
+  Result r = Run({"tune.txt"});
+  EXPECT_EQ(kTitle + "Convert tune.txt to tune.MID\nName: Tune\n"
+                     "BPM: 120, dur = 4, scale = 5\n",
+            r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read("tune.MID"))));
+  EXPECT_EQ(kTuneNotes, Notes("tune.MID"));
+  EXPECT_EQ("tune.MID tune.txt", WorkListing());
+}
+
+TEST_F(Conv, ListsAMidiFileWithoutWritingAnything) {
+  std::vector<uint8_t> bytes = Bytes(kTuneBytes);
+  Write("song.Mid", std::string(bytes.begin(), bytes.end()));
+  Result r = Run({"song.Mid"});
+  EXPECT_EQ(kTitle + "Convert song.Mid to song.TXT\n" + kTuneListing, r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("song.Mid", WorkListing());
+}
+
+TEST_F(Conv, ChoosesTheDirectionByTheLastExtension) {
+  std::filesystem::create_directories(dir_ / "work" / "sub");
+  std::filesystem::create_directories(dir_ / "work" / "dir.txt");
+  const struct {
+    const char* input;
+    const char* convert;  // the Convert line's names, or "" for none
+    const char* written;  // the output file, or "" for none
+  } cases[] = {
+      {"tune.TxT", "tune.TxT to tune.MID", "tune.MID"},
+      {"a.b.txt", "a.b.txt to a.b.MID", "a.b.MID"},
+      {"./dot.txt", "./dot.txt to ./dot.MID", "dot.MID"},
+      {"sub/.txt", "sub/.txt to sub/.MID", "sub/.MID"},
+      {"sub/x.y.TXT", "sub/x.y.TXT to sub/x.y.MID", "sub/x.y.MID"},
+      {".txt", "", ""},
+      {"song", "", ""},
+      {"song.wav", "", ""},
+      {"song.txt2", "", ""},
+      {"dir.txt/tune", "", ""},
+  };
+  for (const auto& c : cases) {
+    Write(c.input, kTune);
+    std::string before = WorkListing();
+    Result r = Run({c.input});
+    std::string expected = kTitle;
+    if (*c.convert)
+      expected += "Convert " + std::string(c.convert) +
+                  "\nName: Tune\nBPM: 120, dur = 4, scale = 5\n";
+    EXPECT_EQ(expected, r.out) << c.input;
+    EXPECT_EQ("", r.err) << c.input;
+    EXPECT_EQ(0, r.status) << c.input;
+    if (*c.written) {
+      EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read(c.written)))) << c.input;
+      std::filesystem::remove(dir_ / "work" / c.written);
+    }
+    EXPECT_EQ(before, WorkListing()) << c.input;
+  }
+}
+
+TEST_F(Conv, ShowsTheUsageWhenAsked) {
+  Write("tune.txt", kTune);
+  const std::string usage =
+      kTitle +
+      "Converts Tavolet (TXT) files to Harmodesk (MID)\n"
+      "   By the conv developers\n"
+      "   Questions and reports: see README\n"
+      "   Home: see README\n"
+      "\n"
+      "Usage: " CONV_PROGRAM " [input]\n";
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"-h"}, {"tune.txt", "-x"}, {"tune.txt", "/x"}, {"/no/such/file.txt"},
+      {"-"},
+  };
+  for (const auto& args : cases) {
+    Result r = Run(args);
+    EXPECT_EQ(usage, r.out) << (args.empty() ? "" : args.back());
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(1, r.status);
+  }
+  EXPECT_EQ("tune.txt", WorkListing());
+}
+
+TEST_F(Conv, ConvertsAbsolutePathsAndIgnoresFurtherArguments) {
+  Write("tune.txt", kTune);
+  std::string absolute = Path("work/tune.txt");
+  Result r = Run({absolute, "other"});
+  EXPECT_EQ(kTitle + "Convert " + absolute + " to " + Path("work/tune.MID") +
+                "\nName: Tune\nBPM: 120, dur = 4, scale = 5\n",
+            r.out);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read("tune.MID"))));
+}
+
+TEST_F(Conv, ReportsAnInputThatCannotBeLoaded) {
+  Write("empty.txt", "");
+  std::filesystem::create_directory(dir_ / "work" / "folder.txt");
+  const struct {
+    const char* input;
+    const char* error;
+  } cases[] = {
+      {"missing.txt", "conv: missing.txt: No such file or directory\n"},
+      {"empty.txt", "conv: empty.txt: is empty\n"},
+      {"folder.txt", "conv: folder.txt: is a directory\n"},
+      {"missing.wav", "conv: missing.wav: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    Result r = Run({c.input});
+    EXPECT_EQ(kTitle, r.out) << c.input;
+    EXPECT_EQ(c.error, r.err) << c.input;
+    EXPECT_EQ(1, r.status) << c.input;
+  }
+  EXPECT_EQ("empty.txt folder.txt", WorkListing());
+}
+
+TEST_F(Conv, WritesNothingForTextItCannotConvert) {
+  std::string rests;
+  for (int i = 0; i < 139811; ++i)
+    rests += "1p,";
+  const struct {
+    std::string text;
+    std::string out;
+    std::string error;
+  } cases[] = {
+      {"no colon here", "", "not a ringtone: no ':' after the name"},
+      {"x:d=4,o=5", "Name: x\n", "not a ringtone: no ':' after the settings"},
+      {"x:o=10:c,h,c", "Name: x\nBPM: 63, dur = 4, scale = 10\n",
+       "note h in octave 10 is outside the MIDI range"},
+      {"x:d=4:" + rests + "c", "Name: x\nBPM: 63, dur = 4, scale = 0\n",
+       "a rest of 268437120 ticks before a note is too long for a MIDI delta "
+       "time"},
+  };
+  for (const auto& c : cases) {
+    Write("bad.txt", c.text);
+    Write("bad.MID", "an older file");
+    Result r = Run({"bad.txt"});
+    EXPECT_EQ(kTitle + "Convert bad.txt to bad.MID\n" + c.out, r.out);
+    EXPECT_EQ("conv: bad.txt: " + c.error + "\n", r.err);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("an older file", Read("bad.MID"));
+    EXPECT_EQ("bad.MID bad.txt", WorkListing());
+  }
+}
+
+TEST_F(Conv, ReportsAnOutputThatCannotBeWritten) {
+  Write("tune.txt", kTune);
+  std::filesystem::create_directory(dir_ / "work" / "tune.MID");
+  Result r = Run({"tune.txt"});
+  EXPECT_EQ(kTitle + "Convert tune.txt to tune.MID\nName: Tune\n"
+                     "BPM: 120, dur = 4, scale = 5\n",
+            r.out);
+  EXPECT_EQ("conv: tune.MID: Is a directory\n", r.err);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("tune.MID tune.txt", WorkListing());
+}
+
+TEST_F(Conv, FillingTheDiskLeavesTheOldFileAsItWas) {
+  std::string notes;
+  for (int i = 0; i < 2000; ++i)
+    notes += "8c#.6,4p,";
+  Write("big.txt", "x:d=4,o=5,b=120:" + notes);
+  Write("big.MID", "the previous conversion");
+  // A 4 KiB file-size limit stops the write part way through the track.
+  Result r = Run({"big.txt"}, "trap '' XFSZ; ulimit -f 4;");
+  EXPECT_EQ("conv: big.MID: File too large\n", r.err);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("the previous conversion", Read("big.MID"));
+  EXPECT_EQ("big.MID big.txt", WorkListing());
+}
+
+TEST_F(Conv, ConvertsLongRingtonesAndLongNames) {
+  std::string name(3000, 'N');
+  std::string notes;
+  for (int i = 0; i < 500; ++i)
+    notes += "16a#4,";
+  std::string file = std::string(251, 'f') + ".txt";  // the longest name ext4 allows
+  Write(file, name + ":d=4,o=5,b=200:" + notes);
+  Result r = Run({file});
+  std::string out = file.substr(0, 252) + "MID";
+  EXPECT_EQ(kTitle + "Convert " + file + " to " + out + "\nName: " + name +
+                "\nBPM: 200, dur = 4, scale = 5\n",
+            r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(0, r.status);
+  std::string expected = "type 0 tracks 1 ticks 480\ntempo 300000 +0\n";
+  for (int i = 0; i < 500; ++i)
+    expected += "note_on ch0 58 100 +0\nnote_off ch0 58 100 +120\n";
+  EXPECT_EQ(expected + "end_of_track +0\n", Notes(out));
+}
+
+TEST_F(Conv, ConvertsEveryExampleIntoAFileStrictReadersAccept) {
+  int converted = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(CONV_SOURCE_DIR) + "/examples")) {
+    if (entry.path().extension() != ".txt")
+      continue;
+    std::string name = entry.path().filename().string();
+    std::filesystem::copy_file(entry.path(), dir_ / "work" / name);
+    Result r = Run({name});
+    EXPECT_EQ("", r.err) << name;
+    EXPECT_EQ(0, r.status) << name;
+    std::string written = name.substr(0, name.size() - 3) + "MID";
+    std::string notes = Notes(written);
+    EXPECT_EQ(0u, notes.rfind("type 0 tracks 1 ticks 480\ntempo ", 0))
+        << name << ": " << notes;
+    EXPECT_NE(std::string::npos, notes.find("note_on")) << name;
+    ++converted;
+  }
+  EXPECT_GE(converted, 1);
+}
+
+}  // namespace
