@@ -73,12 +73,21 @@ class Conv : public TempDir {
 
   // Runs conv in the work folder with the arguments.
   Result Run(const std::vector<std::string>& args, const std::string& prefix = "") {
-    std::string command = "cd " + Quote(Path("work")) + " && " + prefix + " " +
-                          Quote(CONV_PROGRAM);
-    for (const std::string& arg : args)
-      command += " " + Quote(arg);
-    command += " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr")) +
-               " </dev/null";
+    std::string command = "cd ";
+    command += Quote(Path("work"));
+    command += " && ";
+    command += prefix;
+    command += ' ';
+    command += Quote(CONV_PROGRAM);
+    for (const std::string& arg : args) {
+      command += ' ';
+      command += Quote(arg);
+    }
+    command += " >";
+    command += Quote(Path("stdout"));
+    command += " 2>";
+    command += Quote(Path("stderr"));
+    command += " </dev/null";
     int status = std::system(command.c_str());
     return {ReadFile("stdout"), ReadFile("stderr"),
             WIFEXITED(status) ? WEXITSTATUS(status) : -1};
@@ -107,11 +116,21 @@ class Conv : public TempDir {
     return text;
   }
 
+  // Runs one of the tests' Python scripts on a file of the work folder.
+  std::string Script(const std::string& script, const std::string& name) {
+    return Capture("/usr/bin/python3 " +
+                   Quote(std::string(CONV_SOURCE_DIR) + "/tests/" + script) +
+                   " " + Quote(Path("work/" + name)) + " 2>&1");
+  }
+
   // What an independent, strict MIDI reader sees in a written file.
   std::string Notes(const std::string& name) {
-    return Capture("/usr/bin/python3 " +
-                   Quote(std::string(CONV_SOURCE_DIR) + "/tests/midi_notes.py") +
-                   " " + Quote(Path("work/" + name)) + " 2>&1");
+    return Script("midi_notes.py", name);
+  }
+
+  // The listing expected of conv, as derived from that reader's view.
+  std::string ListingByAnotherReader(const std::string& name) {
+    return Script("midi_listing.py", name);
   }
 };
 
@@ -325,6 +344,80 @@ TEST_F(Conv, ConvertsEveryExampleIntoAFileStrictReadersAccept) {
     ++converted;
   }
   EXPECT_GE(converted, 1);
+}
+
+TEST_F(Conv, ListsFilesWrittenByAnotherProgram) {
+  const struct {
+    const char* csv;
+    const char* listing;
+  } cases[] = {
+      {"events.csv",
+       "Type: 1\nNum MTRK: 2\nTime: 96\nMTRK\n"
+       // The track name's type byte and what follows are read byte by byte.
+       "ET: 0     ET: 3     Unknown type 0x02\n"
+       "ET: 72     Unknown type 0x69\n"
+       "ET: 0     Tempo: 400000, BPM = 150\n"
+       "ET: 0     Unknown type 0xb0\n"
+       "ET: 7     Unknown type 0x64\n"
+       "ET: 0     Unknown type 0xc0\n"
+       "ET: 5     Unknown type 0x00\n"
+       "ET: 2109     Unknown type 0x5a\n"
+       "ET: 96     NoteOff: ch=0 note=61, dur=0\n"
+       "ET: 0     End of MTRK\n"},
+      {"melody.csv",
+       "Type: 0\nNum MTRK: 1\nTime: 240\nMTRK\n"
+       "ET: 0     Tempo: 1000000, BPM = 60\n"
+       "ET: 0     NoteOn: ch=3 note=A#, dur=64\n"
+       "ET: 120     NoteOff: ch=3 note=70, dur=64\n"
+       "ET: 19880     NoteOn: ch=9 note=F#, dur=1\n"
+       "ET: 1     NoteOn: ch=8 note=F#, dur=0\n"
+       "ET: 0     End of MTRK\n"},
+      // The writer leaves out the repeated status byte of the second note.
+      {"running.csv",
+       "Type: 0\nNum MTRK: 1\nTime: 480\nMTRK\n"
+       "ET: 0     NoteOn: ch=0 note=C, dur=100\n"
+       "ET: 480     Unknown type 0x3c\n"
+       "ET: 0     Unknown type 0x00\n"
+       "ET: 16303     Unknown type 0x00\n"},
+  };
+  for (const auto& c : cases) {
+    std::string csv = std::string(CONV_SOURCE_DIR) + "/tests/fixtures/" + c.csv;
+    ASSERT_EQ(0, std::system(("csvmidi " + Quote(csv) + " " +
+                              Quote(Path("work/song.mid")))
+                                 .c_str()))
+        << c.csv;
+    Result r = Run({"song.mid"});
+    EXPECT_EQ(kTitle + "Convert song.mid to song.TXT\n" + c.listing, r.out)
+        << c.csv;
+    EXPECT_EQ(0, r.status);
+    // mido, reading the same file, agrees wherever it holds only the events
+    // the listing knows.
+    if (std::string(c.csv) == "melody.csv") {
+      EXPECT_EQ(c.listing, ListingByAnotherReader("song.mid"));
+    }
+  }
+}
+
+TEST_F(Conv, ListsWhatItConvertedAsAnotherReaderSeesIt) {
+  std::vector<std::filesystem::path> ringtones;
+  for (const char* folder : {"/examples", "/tests/fixtures"}) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(CONV_SOURCE_DIR) + folder)) {
+      if (entry.path().extension() == ".txt")
+        ringtones.push_back(entry.path());
+    }
+  }
+  ASSERT_FALSE(ringtones.empty());
+  for (const auto& ringtone : ringtones) {
+    std::filesystem::copy_file(ringtone, dir_ / "work" / "tune.txt",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(0, Run({"tune.txt"}).status) << ringtone;
+    Result r = Run({"tune.MID"});
+    EXPECT_EQ(kTitle + "Convert tune.MID to tune.TXT\n" +
+                  ListingByAnotherReader("tune.MID"),
+              r.out)
+        << ringtone;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds conv and runs every test twice: in a release build with warnings as
+# errors, and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs the Debian packages the tests need where they are missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake g++ make libgtest-dev python3-mido midicsv)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" = 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+run() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -DCONV_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs" >/dev/null
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+}
+
+echo "== release build"
+run build/test-release -DCMAKE_BUILD_TYPE=Release
+echo "== sanitizer build"
+run build/test-sanitize -DCMAKE_BUILD_TYPE=Debug -DCONV_SANITIZE=ON
