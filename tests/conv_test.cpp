@@ -1,12 +1,16 @@
 // End-to-end tests: the built program run on small files in a fresh folder.
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "midi/check.h"
 #include "tests/temp_dir.h"
 #include "tests/test_util.h"
 
@@ -337,6 +341,11 @@ TEST_F(Conv, ConvertsEveryExampleIntoAFileStrictReadersAccept) {
     EXPECT_EQ("", r.err) << name;
     EXPECT_EQ(0, r.status) << name;
     std::string written = name.substr(0, name.size() - 3) + "MID";
+    std::string bytes = Read(written);
+    std::string breach;
+    EXPECT_TRUE(CheckWrittenMIDI(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                 bytes.size(), breach))
+        << name << ": " << breach;
     std::string notes = Notes(written);
     EXPECT_EQ(0u, notes.rfind("type 0 tracks 1 ticks 480\ntempo ", 0))
         << name << ": " << notes;
@@ -418,6 +427,98 @@ TEST_F(Conv, ListsWhatItConvertedAsAnotherReaderSeesIt) {
               r.out)
         << ringtone;
   }
+}
+
+// Runs conv as an unprivileged user when the tests run as root, for whom
+// file permissions do not bind.
+std::string Unprivileged() {
+  return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+}
+
+TEST_F(Conv, ReportsFoldersAndFilesItMayNotUse) {
+  std::filesystem::permissions(dir_, std::filesystem::perms(0755));
+  std::filesystem::permissions(dir_ / "work", std::filesystem::perms(0777));
+  std::filesystem::create_directory(dir_ / "work" / "locked");
+  Write("locked/tune.txt", kTune);
+  std::filesystem::permissions(dir_ / "work" / "locked", std::filesystem::perms(0555));
+  Write("secret.txt", kTune);
+  std::filesystem::permissions(dir_ / "work" / "secret.txt", std::filesystem::perms(0));
+
+  Result r = Run({"locked/tune.txt"}, Unprivileged());
+  EXPECT_EQ(kTitle + "Convert locked/tune.txt to locked/tune.MID\nName: Tune\n"
+                     "BPM: 120, dur = 4, scale = 5\n",
+            r.out);
+  EXPECT_EQ("conv: locked/tune.MID: Permission denied\n", r.err);
+  EXPECT_EQ(1, r.status);
+
+  r = Run({"secret.txt"}, Unprivileged());
+  EXPECT_EQ(kTitle, r.out);
+  EXPECT_EQ("conv: secret.txt: Permission denied\n", r.err);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("locked locked/tune.txt secret.txt", WorkListing());
+  std::filesystem::permissions(dir_ / "work" / "locked", std::filesystem::perms(0755));
+}
+
+TEST_F(Conv, ConvertsAFiftyMegabyteRingtoneInMemoryLinearInItsSize) {
+  const std::string element = "8c#.6,4p,";
+  const size_t count = 50 * 1000 * 1000 / element.size();
+  std::string text = "Big:d=4,o=5,b=120:";
+  text.reserve(text.size() + count * element.size());
+  for (size_t i = 0; i < count; ++i)
+    text += element;
+  Write("big.txt", text);
+
+  Result r = Run({"big.txt"});
+  EXPECT_EQ("", r.err);
+  ASSERT_EQ(0, r.status);
+
+  // The first note has no rest before it; each later one has the 480-tick
+  // rest of the pause before it, and the last pause ends the track.
+  std::vector<uint8_t> expected = Bytes(
+      "4D 54 68 64 00 00 00 06 00 00 00 01 01 E0 4D 54 72 6B 00 00 00 00 "
+      "00 FF 51 03 07 A1 20 00 90 49 64 82 68 80 49 64");
+  const std::vector<uint8_t> later = Bytes("83 60 90 49 64 82 68 80 49 64");
+  expected.reserve(expected.size() + count * later.size() + 5);
+  for (size_t i = 1; i < count; ++i)
+    expected.insert(expected.end(), later.begin(), later.end());
+  for (uint8_t byte : Bytes("83 60 FF 2F 00"))
+    expected.push_back(byte);
+  uint32_t length = static_cast<uint32_t>(expected.size() - 22);
+  for (int i = 0; i < 4; ++i)
+    expected[18 + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+  std::string written = Read("big.MID");
+  EXPECT_TRUE(BytesOf(written) == expected) << "the written file differs";
+  std::string breach;
+  EXPECT_TRUE(CheckWrittenMIDI(reinterpret_cast<const uint8_t*>(written.data()),
+                               written.size(), breach))
+      << breach;
+
+#ifndef CONV_SANITIZE
+  // The largest child so far is conv on this input: it may hold the input
+  // and the output, and little else.
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  long peakBytes = usage.ru_maxrss * 1024L;
+  long bound = static_cast<long>(text.size() + written.size()) + 16L * 1024 * 1024;
+  EXPECT_LE(peakBytes, bound);
+  std::printf("conv's peak memory: %ld MB for %zu MB in and %zu MB out\n",
+              peakBytes >> 20, text.size() >> 20, written.size() >> 20);
+#endif
+}
+
+TEST_F(Conv, ListsWhatIsThereOfAChunkClaimingFourGigabytes) {
+  std::vector<uint8_t> bytes = Bytes(
+      "4D 54 68 64 00 00 00 06 00 00 00 01 01 E0 4D 54 72 6B FF FF FF FF "
+      "00 FF 51 03 07 A1 20 00 90 3C 64");
+  Write("huge.mid", std::string(bytes.begin(), bytes.end()));
+  Result r = Run({"huge.mid"});
+  EXPECT_EQ(kTitle +
+                "Convert huge.mid to huge.TXT\nType: 0\nNum MTRK: 1\nTime: 480\n"
+                "MTRK\nET: 0     Tempo: 500000, BPM = 120\n"
+                "ET: 0     NoteOn: ch=0 note=C, dur=100\nUnexpected end of data\n",
+            r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(0, r.status);
 }
 
 }  // namespace

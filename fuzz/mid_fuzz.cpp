@@ -1,0 +1,21 @@
+// Fuzz target: any bytes as a MIDI file to list. The sanitizers catch any
+// read outside the data; the listing is either the refusal or starts with
+// the header's lines, and no byte of input gives more than one line.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "dump/dump.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string listing;
+  MIDI_To_Txt(data, size, listing);
+  bool refused = listing == "Invalid MIDI file\n";
+  bool listed = listing.compare(0, 6, "Type: ") == 0;
+  if (!refused && (!listed || listing.size() > 200 + 48 * size)) {
+    std::fprintf(stderr, "unexpected listing:\n%s", listing.c_str());
+    std::abort();
+  }
+  return 0;
+}
