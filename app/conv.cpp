@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -81,8 +82,10 @@ int main(int argc, char** argv) {
   if (EqualIgnoringCase(given, "MID")) {
     outName += "TXT";
     std::printf("Convert %s to %s\n", inName.c_str(), outName.c_str());
-    MIDI_To_Txt(data.data(), data.size(), out);
-    Print(out);
+    std::unique_ptr<TextOut> listing(new TextOut);  // the buffer needs no clearing
+    listing->file = stdout;
+    MIDI_To_Txt(data.data(), data.size(), *listing);
+    Flush(*listing);
   } else if (EqualIgnoringCase(given, "TXT")) {
     outName += "MID";
     std::printf("Convert %s to %s\n", inName.c_str(), outName.c_str());

@@ -1,7 +1,7 @@
 #include "dump/dump.h"
 
-#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "midi/layout.h"
 #include "midi/varlen.h"
@@ -13,113 +13,137 @@ namespace {
 
 const char kEndOfData[] = "Unexpected end of data\n";
 
-#ifdef __GNUC__
-__attribute__((format(printf, 2, 3)))
-#endif
-void Append(std::string& out, const char* format, ...) {
-  char line[128];
-  va_list args;
-  va_start(args, format);
-  int length = std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  if (length > 0)
-    out.append(line, static_cast<size_t>(length));
+// Room enough for any one line of the listing.
+constexpr size_t kLine = 128;
+
+char* PutName(char* at, uint8_t note) {
+  const char* name = note_name[note % 12];
+  at[0] = name[0];
+  at[1] = name[1];
+  return at + (name[1] == '\0' ? 1 : 2);
 }
 
 // Lists a note event whose status byte stands just before data[pos].
 // Returns false when its two data bytes are not both there.
 bool ListNote(const uint8_t* data, size_t size, size_t& pos, uint8_t status,
-              std::string& out) {
+              char*& at) {
   if (size - pos < 2)
     return false;
-  int channel = status & 0x0F;
-  int note = data[pos];
-  int third = data[pos + 1];
-  if ((status & 0xF0) == kNoteOn)
-    Append(out, "NoteOn: ch=%d note=%s, dur=%d\n", channel,
-           note_name[note % 12], third);
-  else
-    Append(out, "NoteOff: ch=%d note=%d, dur=%d\n", channel, note, third);
+  uint8_t note = data[pos];
+  uint8_t third = data[pos + 1];
   pos += 2;
+  char* p = at;
+  if ((status & 0xF0) == kNoteOn) {
+    p = Put(p, "NoteOn: ch=");
+    p = PutDecimal(p, status & 0x0Fu);
+    p = Put(p, " note=");
+    p = PutName(p, note);
+  } else {
+    p = Put(p, "NoteOff: ch=");
+    p = PutDecimal(p, status & 0x0Fu);
+    p = Put(p, " note=");
+    p = PutDecimal(p, note);
+  }
+  p = Put(p, ", dur=");
+  p = PutDecimal(p, third);
+  *p++ = '\n';
+  at = p;
   return true;
+}
+
+void PutHeaderLine(TextOut& out, const char* label, uint32_t value) {
+  char* p = Room(out, kLine);
+  size_t length = std::strlen(label);
+  std::memcpy(p, label, length);
+  p = PutDecimal(p + length, value);
+  *p++ = '\n';
+  Done(out, p);
 }
 
 }  // namespace
 
-void MIDI_To_Txt(const uint8_t* data, size_t size, std::string& out) {
+void MIDI_To_Txt(const uint8_t* data, size_t size, TextOut& out) {
   if (size < kHeaderChunkSize || GetBigEndian(data, 0, 4) != kChunkHeader ||
       GetBigEndian(data, 4, 4) != kHeaderLength) {
-    out += "Invalid MIDI file\n";
+    Done(out, Put(Room(out, kLine), "Invalid MIDI file\n"));
     return;
   }
-  Append(out, "Type: %d\n", static_cast<int>(GetBigEndian(data, 8, 2)));
-  Append(out, "Num MTRK: %d\n", static_cast<int>(GetBigEndian(data, 10, 2)));
-  Append(out, "Time: %d\n", static_cast<int>(GetBigEndian(data, 12, 2)));
+  PutHeaderLine(out, "Type: ", GetBigEndian(data, 8, 2));
+  PutHeaderLine(out, "Num MTRK: ", GetBigEndian(data, 10, 2));
+  PutHeaderLine(out, "Time: ", GetBigEndian(data, 12, 2));
   if (size - kHeaderChunkSize < kChunkFrameSize) {
-    out += kEndOfData;
+    Done(out, Put(Room(out, kLine), kEndOfData));
     return;
   }
   ProcessChunk(data, size, kHeaderChunkSize, out);
 }
 
 uint64_t ProcessChunk(const uint8_t* data, size_t size, size_t start,
-                      std::string& out) {
+                      TextOut& out) {
   uint32_t id = GetBigEndian(data, start, 4);
   uint32_t length = GetBigEndian(data, start + 4, 4);
   uint64_t end = uint64_t{start} + kChunkFrameSize + length;
   if (id != kChunkTrack) {
-    Append(out, "Unknown chunk type: 0x%08x\n", id);
-    Append(out, "len: %d\n", static_cast<int32_t>(length));
+    char* p = Room(out, kLine);
+    int written = std::snprintf(p, kLine, "Unknown chunk type: 0x%08x\nlen: %d\n",
+                                id, static_cast<int32_t>(length));
+    Done(out, p + written);
     return end;
   }
-  out += "MTRK\n";
+  Done(out, Put(Room(out, kLine), "MTRK\n"));
   size_t pos = start + kChunkFrameSize;
   while (pos < end) {
+    char* p = Room(out, kLine);
     uint32_t delta;
-    if (!ReadVarLen(data, size, pos, delta)) {
-      out += kEndOfData;
-      return end;
+    bool complete = ReadVarLen(data, size, pos, delta);
+    if (complete) {
+      p = Put(p, "ET: ");
+      p = PutSigned(p, static_cast<int32_t>(delta));
+      p = Put(p, "     ");
+      complete = pos < size;
     }
-    Append(out, "ET: %d     ", static_cast<int32_t>(delta));
-    if (pos >= size) {
-      out += kEndOfData;
-      return end;
-    }
-    uint8_t status = data[pos++];
-    bool complete = true;
-    switch (status & 0xF0) {
-      case kNoteOn:
-      case kNoteOff:
-        complete = ListNote(data, size, pos, status, out);
-        break;
-      case kMetaOrSystem:
-        complete = InputMETA(data, size, pos, out);
-        break;
-      default:
-        Append(out, "Unknown type 0x%02x\n", status);
-        break;
+    if (complete) {
+      uint8_t status = data[pos++];
+      switch (status & 0xF0) {
+        case kNoteOn:
+        case kNoteOff:
+          complete = ListNote(data, size, pos, status, p);
+          break;
+        case kMetaOrSystem:
+          complete = InputMETA(data, size, pos, p);
+          break;
+        default:
+          p = Put(p, "Unknown type 0x");
+          *p++ = "0123456789abcdef"[status >> 4];
+          *p++ = "0123456789abcdef"[status & 0x0F];
+          *p++ = '\n';
+          break;
+      }
     }
     if (!complete) {
-      out += kEndOfData;
+      Done(out, Put(p, kEndOfData));
       return end;
     }
+    Done(out, p);
   }
   return end;
 }
 
-bool InputMETA(const uint8_t* data, size_t size, size_t& pos,
-               std::string& out) {
+bool InputMETA(const uint8_t* data, size_t size, size_t& pos, char*& at) {
   if (size - pos < 2)
     return true;
   if (data[pos] == kMetaTempo && data[pos + 1] == kMetaTempoLength) {
     if (size - pos < 5)
       return false;
-    int tempo = static_cast<int>(GetBigEndian(data, pos + 2, 3));
-    int beatsPerMinute = tempo == 0 ? 0 : 60000000 / tempo;
-    Append(out, "Tempo: %d, BPM = %d\n", tempo, beatsPerMinute);
+    uint32_t tempo = GetBigEndian(data, pos + 2, 3);
+    at = Put(at, "Tempo: ");
+    at = PutDecimal(at, tempo);
+    at = Put(at, ", BPM = ");
+    at = PutDecimal(at, tempo == 0 ? 0 : 60000000 / tempo);
+    *at++ = '\n';
     pos += 5;
   } else if (data[pos] == kMetaEndOfTrack && data[pos + 1] == 0) {
-    out += "End of MTRK\n";
+    at = Put(at, "End of MTRK\n");
     pos += 2;
   }
   return true;

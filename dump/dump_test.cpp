@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "tests/test_util.h"
 
 namespace {
@@ -33,9 +35,10 @@ const char kTuneListing[] =
 // catches any read past them.
 std::string List(const std::vector<uint8_t>& bytes) {
   std::vector<uint8_t> data(bytes);
-  std::string out;
-  MIDI_To_Txt(data.data(), data.size(), out);
-  return out;
+  auto out = std::make_unique<TextOut>();
+  MIDI_To_Txt(data.data(), data.size(), *out);
+  Flush(*out);
+  return out->kept;
 }
 
 std::string List(const std::string& hex) {

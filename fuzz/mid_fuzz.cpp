@@ -9,8 +9,11 @@
 #include "dump/dump.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string listing;
-  MIDI_To_Txt(data, size, listing);
+  static TextOut text;
+  text.kept.clear();
+  MIDI_To_Txt(data, size, text);
+  Flush(text);
+  const std::string& listing = text.kept;
   bool refused = listing == "Invalid MIDI file\n";
   bool listed = listing.compare(0, 6, "Type: ") == 0;
   if (!refused && (!listed || listing.size() > 200 + 48 * size)) {

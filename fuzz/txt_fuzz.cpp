@@ -25,8 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "malformed MIDI file written: %s\n", breach.c_str());
     std::abort();
   }
-  std::string listing;
-  MIDI_To_Txt(file.data(), file.size(), listing);
+  static TextOut text;
+  text.kept.clear();
+  MIDI_To_Txt(file.data(), file.size(), text);
+  Flush(text);
+  const std::string& listing = text.kept;
   const std::string end = "End of MTRK\n";
   if (listing.find("Unknown") != std::string::npos ||
       listing.find("Unexpected") != std::string::npos ||

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 // Chunk ids as big-endian 32-bit numbers.
 constexpr uint32_t kChunkHeader = 0x4D546864;  // "MThd"
@@ -30,12 +29,18 @@ constexpr uint8_t kMetaEndOfTrack = 0x2F;
 // The velocity given to every note this program writes, on and off.
 constexpr uint8_t kVelocity = 0x64;
 
-// Appends `value` as `width` bytes, most significant first.
-void PutBigEndian(uint32_t value, int width, std::vector<uint8_t>& out);
-
-// Stores `value` as four bytes, most significant first, at out[at].
-void StoreBigEndian32(uint32_t value, std::vector<uint8_t>& out, size_t at);
+// Writes `value` as `width` bytes, most significant first, at the cursor
+// `out`, and advances it past them.
+inline void PutBigEndian(uint32_t value, int width, uint8_t*& out) {
+  for (int shift = 8 * (width - 1); shift >= 0; shift -= 8)
+    *out++ = static_cast<uint8_t>(value >> shift);
+}
 
 // Assembles `width` bytes at data[at], most significant first; the caller
 // guarantees they lie inside the data.
-uint32_t GetBigEndian(const uint8_t* data, size_t at, int width);
+inline uint32_t GetBigEndian(const uint8_t* data, size_t at, int width) {
+  uint32_t value = 0;
+  for (int i = 0; i < width; ++i)
+    value = (value << 8) | data[at + i];
+  return value;
+}

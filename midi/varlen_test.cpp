@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/test_util.h"
 
 namespace {
@@ -22,19 +24,24 @@ const VarLenCase kCases[] = {
 
 TEST(VarLen, WritesEachValueInTheFewestGroups) {
   for (const VarLenCase& c : kCases) {
-    std::vector<uint8_t> out = {0xAA};  // bytes already there stay
-    int count = WriteVarLen(c.value, out);
-    std::vector<uint8_t> expected = Bytes(std::string("AA ") + c.bytes);
-    EXPECT_EQ(Hex(expected), Hex(out)) << c.value;
-    EXPECT_EQ(static_cast<int>(expected.size()) - 1, count) << c.value;
+    // Room for exactly the longest quantity, so that the address sanitizer
+    // sees any write past it.
+    std::vector<uint8_t> room(kMaxVarLenBytes);
+    uint8_t* cursor = room.data();
+    int count = WriteVarLen(c.value, cursor);
+    room.resize(static_cast<size_t>(cursor - room.data()));
+    EXPECT_EQ(c.bytes, Hex(room)) << c.value;
+    EXPECT_EQ(static_cast<int>(room.size()), count) << c.value;
   }
 }
 
 TEST(VarLen, RefusesValuesBeyondFourGroupsWithoutWriting) {
   for (uint32_t value : {0x10000000u, 0xFFFFFFFFu}) {
-    std::vector<uint8_t> out;
-    EXPECT_EQ(0, WriteVarLen(value, out)) << value;
-    EXPECT_TRUE(out.empty()) << value;
+    uint8_t room[kMaxVarLenBytes] = {0xAA, 0xAA, 0xAA, 0xAA};
+    uint8_t* cursor = room;
+    EXPECT_EQ(0, WriteVarLen(value, cursor)) << value;
+    EXPECT_EQ(room, cursor) << value;
+    EXPECT_EQ(0xAA, room[0]) << value;
   }
 }
 

@@ -28,12 +28,24 @@ std::string RestTooLong(uint64_t ticks, const char* where) {
          " is too long for a MIDI delta time";
 }
 
-int ProcessTxtNote(const uint8_t* text, size_t size, size_t& pos,
-                   std::vector<uint8_t>& track, ConversionState& state,
-                   std::string& error) {
-  int32_t defaultDuration =
-      state.txtDuration > 0 ? state.txtDuration : kDefaultDuration;
-  uint32_t ticks = kWholeNoteTicks / static_cast<uint32_t>(defaultDuration);
+namespace {
+
+// The length of a note without a duration of its own.
+uint32_t DefaultTicks(int32_t txtDuration) {
+  int32_t duration = txtDuration > 0 ? txtDuration : kDefaultDuration;
+  return kWholeNoteTicks / static_cast<uint32_t>(duration);
+}
+
+// ProcessTxtNote's work, taking the state as separate values so that, inlined
+// into the loop of TranslateNotes, they stay in registers.
+#ifdef __GNUC__
+__attribute__((always_inline))
+#endif
+inline int TranslateElement(const uint8_t* text, size_t size, size_t& pos,
+                            uint8_t*& out, uint64_t& gap,
+                            uint32_t defaultTicks, int32_t txtOctave,
+                            std::string& error) {
+  uint32_t ticks = defaultTicks;
 
   // A duration prefix of "1", "16", "2", "4", "8" or "3x" (32, whatever the
   // second byte) comes before the letter.
@@ -57,7 +69,7 @@ int ProcessTxtNote(const uint8_t* text, size_t size, size_t& pos,
 
   int letter = ByteAt(text, size, letterAt);
   if (letter == 'p') {
-    state.NoteGap += ticks;
+    gap += ticks;
     pos = std::min(letterAt + 2, size);
     return 0;
   }
@@ -76,7 +88,7 @@ int ProcessTxtNote(const uint8_t* text, size_t size, size_t& pos,
     ticks = ticks * 3 / 2;
     ++at;
   }
-  int64_t octave = state.txtOctave;
+  int64_t octave = txtOctave;
   if (IsDigit(ByteAt(text, size, at))) {
     octave = ByteAt(text, size, at) - '0';
     ++at;
@@ -91,17 +103,60 @@ int ProcessTxtNote(const uint8_t* text, size_t size, size_t& pos,
             " is outside the MIDI range";
     return -1;
   }
-  if (state.NoteGap > kMaxVarLen) {
-    error = RestTooLong(state.NoteGap, "before a note");
+  if (gap > kMaxVarLen) {
+    error = RestTooLong(gap, "before a note");
     return -1;
   }
 
-  size_t before = track.size();
-  WriteVarLen(static_cast<uint32_t>(state.NoteGap), track);
-  track.insert(track.end(), {kNoteOn, static_cast<uint8_t>(note), kVelocity});
-  WriteVarLen(ticks, track);
-  track.insert(track.end(), {kNoteOff, static_cast<uint8_t>(note), kVelocity});
-  state.NoteGap = 0;
+  uint8_t* start = out;
+  WriteVarLen(static_cast<uint32_t>(gap), out);
+  out[0] = kNoteOn;
+  out[1] = static_cast<uint8_t>(note);
+  out[2] = kVelocity;
+  out += 3;
+  WriteVarLen(ticks, out);
+  out[0] = kNoteOff;
+  out[1] = static_cast<uint8_t>(note);
+  out[2] = kVelocity;
+  out += 3;
+  gap = 0;
   pos = std::min(at + 1, size);
-  return static_cast<int>(track.size() - before);
+  return static_cast<int>(out - start);
+}
+
+}  // namespace
+
+int ProcessTxtNote(const uint8_t* text, size_t size, size_t& pos,
+                   uint8_t*& out, ConversionState& state, std::string& error) {
+  return TranslateElement(text, size, pos, out, state.NoteGap,
+                          DefaultTicks(state.txtDuration), state.txtOctave,
+                          error);
+}
+
+bool TranslateNotes(const uint8_t* text, size_t size, size_t pos,
+                    std::vector<uint8_t>& track, ConversionState& state,
+                    std::string& error) {
+  const uint32_t defaultTicks = DefaultTicks(state.txtDuration);
+  const int32_t txtOctave = state.txtOctave;
+  uint64_t gap = state.NoteGap;
+  size_t used = track.size();
+  bool ok = true;
+  while (ok && pos < size && text[pos] != '\r') {
+    // Grow the track by as much as it holds, up to a block at a time, then
+    // fill that room while an element surely fits.
+    track.resize(used + std::min(kTrackBlock, std::max(used, kMaxNoteBytes)));
+    uint8_t* out = track.data() + used;
+    const uint8_t* last = track.data() + track.size() - kMaxNoteBytes;
+    while (out <= last && pos < size && text[pos] != '\r') {
+      if (TranslateElement(text, size, pos, out, gap, defaultTicks, txtOctave,
+                           error) < 0) {
+        ok = false;
+        break;
+      }
+    }
+    used = static_cast<size_t>(out - track.data());
+  }
+  track.resize(used);
+  state.NoteGap = gap;
+  return ok;
 }

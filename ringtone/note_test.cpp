@@ -21,12 +21,18 @@ struct Translated {
   std::string error;
 };
 
+// Room for exactly the longest element and text of exactly its size, so
+// that the address sanitizer sees any access past either.
 Translated Translate(const std::string& text, ConversionState state) {
   Translated t;
   t.state = state;
   t.pos = 0;
-  t.returned = ProcessTxtNote(reinterpret_cast<const uint8_t*>(text.data()),
-                              text.size(), t.pos, t.track, t.state, t.error);
+  std::vector<uint8_t> data(text.begin(), text.end());
+  t.track.resize(kMaxNoteBytes);
+  uint8_t* out = t.track.data();
+  t.returned = ProcessTxtNote(data.data(), data.size(), t.pos, out, t.state,
+                              t.error);
+  t.track.resize(static_cast<size_t>(out - t.track.data()));
   return t;
 }
 
@@ -102,19 +108,11 @@ TEST(ProcessTxtNote, ElementsAtTheEndOfTheDataReadNothingBeyondIt) {
       {"32", "", 2, 0},
   };
   for (const NoteCase& c : cases) {
-    // Copy into a buffer of exactly the text's size, so that a read past it
-    // is caught by the address sanitizer.
-    std::string text = c.text;
-    std::vector<uint8_t> data(text.begin(), text.end());
-    ConversionState state = Defaults();
-    std::vector<uint8_t> track;
-    std::string error;
-    size_t pos = 0;
-    int returned = ProcessTxtNote(data.data(), data.size(), pos, track, state, error);
-    EXPECT_EQ(c.bytes, Hex(track)) << c.text;
-    EXPECT_EQ(static_cast<int>(track.size()), returned) << c.text;
-    EXPECT_EQ(c.consumed, pos) << c.text;
-    EXPECT_EQ(c.gapAfter, state.NoteGap) << c.text;
+    Translated t = Translate(c.text, Defaults());
+    EXPECT_EQ(c.bytes, Hex(t.track)) << c.text;
+    EXPECT_EQ(static_cast<int>(t.track.size()), t.returned) << c.text;
+    EXPECT_EQ(c.consumed, t.pos) << c.text;
+    EXPECT_EQ(c.gapAfter, t.state.NoteGap) << c.text;
   }
 }
 
@@ -144,8 +142,9 @@ TEST(ProcessTxtNote, PendingRestBecomesTheNoteDeltaTime) {
   EXPECT_EQ(0u, t.state.NoteGap);
 
   state.NoteGap = 0x0FFFFFFF;  // the longest delta time there is
-  t = Translate("c,", state);
-  EXPECT_EQ("FF FF FF 7F 90 3C 64 83 60 80 3C 64", Hex(t.track));
+  t = Translate("c.,", state);  // with the longest length: the most bytes
+  EXPECT_EQ("FF FF FF 7F 90 3C 64 85 50 80 3C 64", Hex(t.track));
+  EXPECT_EQ(kMaxNoteBytes, t.track.size());
 }
 
 TEST(ProcessTxtNote, RefusesWhatAMidiFileCannotHold) {

@@ -29,14 +29,29 @@ int32_t ParseSettingNumber(const uint8_t* text, size_t size, size_t pos);
 // what it stands before.
 std::string RestTooLong(uint64_t ticks, const char* where);
 
+// The most bytes one element of the notes section becomes: a note-on whose
+// delta time takes four bytes and a note-off whose length takes two.
+constexpr size_t kMaxNoteBytes = 12;
+
+// TranslateNotes grows the track by up to this much at a time.
+constexpr size_t kTrackBlock = 1 << 16;
+
 // Translates the element of the notes section at text[pos] (a note, a pause
-// or a byte that is neither), appending a note's two events to `track` and
-// advancing `pos` past the element and its separator. Returns the number of
-// bytes appended, or -1 with the reason in `error` when the note is outside
+// or a byte that is neither): writes a note's two events at the cursor
+// `out`, which has room for kMaxNoteBytes, and advances `pos` past the
+// element and its separator and `out` past the events. Returns the number of
+// bytes written, or -1 with the reason in `error` when the note is outside
 // the MIDI range or the rest before it is too long for a delta time.
 int ProcessTxtNote(const uint8_t* text, size_t size, size_t& pos,
-                   std::vector<uint8_t>& track, ConversionState& state,
-                   std::string& error);
+                   uint8_t*& out, ConversionState& state, std::string& error);
+
+// Translates the elements of the notes section from text[pos] up to the
+// carriage return that ends it (one where an element would begin) or the
+// end of the data, appending their events to `track`. Returns false with the
+// reason in `error` where ProcessTxtNote would return -1.
+bool TranslateNotes(const uint8_t* text, size_t size, size_t pos,
+                    std::vector<uint8_t>& track, ConversionState& state,
+                    std::string& error);
 
 // Builds the MIDI file for a Tavolet text: the 14-byte header chunk in
 // `header` and the whole track chunk in `track`. Appends the "Name:" and

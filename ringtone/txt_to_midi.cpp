@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -50,18 +51,6 @@ uint32_t TempoOf(int32_t beatsPerMinute) {
   if (tempo < 1)
     return 1;
   return tempo > kMaxTempo ? kMaxTempo : tempo;
-}
-
-// Appends the notes section at text[pos] to `track` as events.
-bool TranslateNotes(const uint8_t* text, size_t size, size_t pos,
-                    std::vector<uint8_t>& track, ConversionState& state,
-                    std::string& error) {
-  // A carriage return where an element would begin ends the notes.
-  while (pos < size && text[pos] != '\r') {
-    if (ProcessTxtNote(text, size, pos, track, state, error) < 0)
-      return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -121,22 +110,29 @@ bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
     beatsPerMinute = kDefaultBeatsPerMinute;
   out += SettingsLine(beatsPerMinute, state);
 
-  header.clear();
-  PutBigEndian(kChunkHeader, 4, header);
-  PutBigEndian(kHeaderLength, 4, header);
-  PutBigEndian(0, 2, header);  // format 0
-  PutBigEndian(1, 2, header);  // one track
-  PutBigEndian(kDivision, 2, header);
+  header.resize(kHeaderChunkSize);
+  uint8_t* cursor = header.data();
+  PutBigEndian(kChunkHeader, 4, cursor);
+  PutBigEndian(kHeaderLength, 4, cursor);
+  PutBigEndian(0, 2, cursor);  // format 0
+  PutBigEndian(1, 2, cursor);  // one track
+  PutBigEndian(kDivision, 2, cursor);
 
-  // A note element takes at least two bytes of text and at most 12 of
-  // track, so this is enough room for any text and the vector never moves.
+  // A note element takes at least two bytes of text and at most
+  // kMaxNoteBytes of track, so with this much room reserved the track never
+  // moves while it grows. Untouched room costs no memory.
   track.clear();
-  track.reserve(kChunkFrameSize + 7 + (size / 2 + 1) * 12 + 7);
-  PutBigEndian(kChunkTrack, 4, track);
-  PutBigEndian(0, 4, track);  // the length, stored once the body is known
-  WriteVarLen(0, track);
-  track.insert(track.end(), {kMeta, kMetaTempo, kMetaTempoLength});
-  PutBigEndian(TempoOf(beatsPerMinute), 3, track);
+  track.reserve(kChunkFrameSize + 7 + (size / 2 + 1) * kMaxNoteBytes +
+                kTrackBlock);
+  track.resize(kChunkFrameSize + 7);
+  cursor = track.data();
+  PutBigEndian(kChunkTrack, 4, cursor);
+  PutBigEndian(0, 4, cursor);  // the length, stored once the body is known
+  WriteVarLen(0, cursor);
+  *cursor++ = kMeta;
+  *cursor++ = kMetaTempo;
+  *cursor++ = kMetaTempoLength;
+  PutBigEndian(TempoOf(beatsPerMinute), 3, cursor);
 
   state.NoteGap = 0;
   if (!TranslateNotes(text, size, pos, track, state, error))
@@ -145,15 +141,22 @@ bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
     error = RestTooLong(state.NoteGap, "at the end");
     return false;
   }
-  WriteVarLen(static_cast<uint32_t>(state.NoteGap), track);
-  track.insert(track.end(), {kMeta, kMetaEndOfTrack, 0});
+  size_t used = track.size();
+  track.resize(used + kMaxVarLenBytes + 3);
+  cursor = track.data() + used;
+  WriteVarLen(static_cast<uint32_t>(state.NoteGap), cursor);
+  *cursor++ = kMeta;
+  *cursor++ = kMetaEndOfTrack;
+  *cursor++ = 0;
+  track.resize(static_cast<size_t>(cursor - track.data()));
 
   uint64_t length = track.size() - kChunkFrameSize;
   if (length > std::numeric_limits<uint32_t>::max()) {
     error = "the ringtone is too long for a MIDI track";
     return false;
   }
-  StoreBigEndian32(static_cast<uint32_t>(length), track, 4);
+  cursor = track.data() + 4;
+  PutBigEndian(static_cast<uint32_t>(length), 4, cursor);
   return true;
 }
 

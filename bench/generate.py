@@ -1,0 +1,43 @@
+"""Writes the benchmark inputs, the same bytes on every run.
+
+  generate.py midi EVENTS PATH      a single-track MIDI file of EVENTS note
+                                    events (note-ons and note-offs in turn)
+  generate.py ringtone BYTES PATH   a ringtone text of about BYTES bytes
+"""
+import struct
+import sys
+
+
+def varlen(value):
+    groups = [value & 0x7F]
+    value >>= 7
+    while value:
+        groups.append((value & 0x7F) | 0x80)
+        value >>= 7
+    return bytes(reversed(groups))
+
+
+def midi(events, path):
+    body = bytearray(b"\x00\xff\x51\x03\x07\xa1\x20")
+    for i in range(events // 2):
+        note = 36 + (i * 7) % 60
+        body += b"\x00" + bytes((0x90 | (i % 16), note, 100))
+        body += varlen(60 * (1 + i % 48)) + bytes((0x80 | (i % 16), note, 100))
+    body += b"\x00\xff\x2f\x00"
+    with open(path, "wb") as out:
+        out.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480))
+        out.write(b"MTrk" + struct.pack(">I", len(body)) + body)
+
+
+def ringtone(size, path):
+    elements = ["8c#.6", "4p", "16e", "a", "2g#5", "32f", "b.", "1p", "h7", "d#"]
+    head = "Benchmark:d=4,o=5,b=140:"
+    unit = ",".join(elements) + ","
+    count = max(1, (size - len(head)) // len(unit))
+    with open(path, "w", newline="") as out:
+        out.write(head + unit * count + "\r\n")
+
+
+if __name__ == "__main__":
+    kind, amount, target = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    {"midi": midi, "ringtone": ringtone}[kind](amount, target)

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+// Text gathered in a fixed buffer and handed on whenever the buffer fills:
+// to `file`, or, when that is null, to the end of `kept`.
+struct TextOut {
+  std::FILE* file = nullptr;
+  std::string kept;
+  bool failed = false;  // a write to `file` fell short
+  size_t used = 0;
+  char buffer[1 << 16];
+};
+
+// The longest piece that Room hands out.
+constexpr size_t kMaxPiece = 256;
+
+// Passes the gathered text on and empties the buffer.
+void Flush(TextOut& out);
+
+// Returns where at least `n` (at most kMaxPiece) bytes may be written; the
+// writer then sets `out.used` to the end of what it wrote.
+inline char* Room(TextOut& out, size_t n) {
+  if (sizeof out.buffer - out.used < n)
+    Flush(out);
+  return out.buffer + out.used;
+}
+
+// Marks the text up to `end` as written.
+inline void Done(TextOut& out, const char* end) {
+  out.used = static_cast<size_t>(end - out.buffer);
+}
+
+// Writes the text at `at` and returns the position behind it.
+template <size_t N>
+inline char* Put(char* at, const char (&text)[N]) {
+  std::memcpy(at, text, N - 1);
+  return at + N - 1;
+}
+
+// Two decimal digits for each of 0 to 99.
+extern const char kDigitPairs[201];
+
+// Writes `value` of 10,000 or more in decimal; see PutDecimal.
+char* PutLongDecimal(char* at, uint32_t value);
+
+// Writes `value` in decimal at `at` and returns the position behind it.
+// Most values in a listing are small, so those are written directly.
+inline char* PutDecimal(char* at, uint32_t value) {
+  if (value < 10) {
+    *at = static_cast<char>('0' + value);
+    return at + 1;
+  }
+  if (value < 100) {
+    std::memcpy(at, kDigitPairs + 2 * value, 2);
+    return at + 2;
+  }
+  if (value < 1000) {
+    *at = static_cast<char>('0' + value / 100);
+    std::memcpy(at + 1, kDigitPairs + 2 * (value % 100), 2);
+    return at + 3;
+  }
+  if (value < 10000) {
+    std::memcpy(at, kDigitPairs + 2 * (value / 100), 2);
+    std::memcpy(at + 2, kDigitPairs + 2 * (value % 100), 2);
+    return at + 4;
+  }
+  return PutLongDecimal(at, value);
+}
+
+// The same for a signed value, with a leading '-' when negative.
+inline char* PutSigned(char* at, int32_t value) {
+  if (value >= 0)
+    return PutDecimal(at, static_cast<uint32_t>(value));
+  *at++ = '-';
+  return PutDecimal(at, 0u - static_cast<uint32_t>(value));
+}
