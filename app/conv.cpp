@@ -4,10 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <string>
-#include <system_error>
+#include <string_view>
 #include <vector>
 
 #include "app/files.h"
@@ -33,8 +31,7 @@ bool UsageWanted(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] == '-')
       return true;
-    std::error_code ec;
-    if (argv[i][0] == '/' && !std::filesystem::exists(argv[i], ec))
+    if (argv[i][0] == '/' && !PathExists(argv[i]))
       return true;
   }
   return false;
@@ -67,30 +64,40 @@ int main(int argc, char** argv) {
     return Finish(1);
   }
 
-  std::string inName = argv[1];
+  const char* inName = argv[1];
   std::vector<uint8_t> data;
   std::string error;
   if (!LoadFileAt(inName, data, error))
-    return Fail(inName + ": " + error);
+    return Fail(std::string(inName) + ": " + error);
 
-  size_t extension = FindExtension(inName);
+  std::string_view in(inName);
+  size_t extension = FindExtension(in);
   if (extension == std::string::npos)
     return Finish(0);
-  std::string given = inName.substr(extension);
-  std::string outName = inName.substr(0, extension);
+  std::string_view given = in.substr(extension);
+  bool toText = EqualIgnoringCase(given, "MID");
+  if (!toText && !EqualIgnoringCase(given, "TXT"))
+    return Finish(0);
+  // The output name is the input's with the other extension, in capitals.
   std::string out;
-  if (EqualIgnoringCase(given, "MID")) {
-    outName += "TXT";
-    std::printf("Convert %s to %s\n", inName.c_str(), outName.c_str());
-    std::unique_ptr<TextOut> listing(new TextOut);  // the buffer needs no clearing
-    listing->file = stdout;
-    MIDI_To_Txt(data.data(), data.size(), *listing);
-    Flush(*listing);
-  } else if (EqualIgnoringCase(given, "TXT")) {
-    outName += "MID";
-    std::printf("Convert %s to %s\n", inName.c_str(), outName.c_str());
+  out.reserve(2 * in.size() + 256);
+  out += "Convert ";
+  out += in;
+  out += " to ";
+  size_t outNameAt = out.size();
+  out += in.substr(0, extension);
+  out += toText ? "TXT" : "MID";
+  out += '\n';
+  if (toText) {
+    Print(out);
+    static TextOut listing;  // static: its 64 KB buffer costs nothing to set up
+    listing.file = stdout;
+    MIDI_To_Txt(data.data(), data.size(), listing);
+    Flush(listing);
+  } else {
+    std::string outName = out.substr(outNameAt, out.size() - outNameAt - 1);
     bool converted =
-        Txt_To_MIDI(data.data(), data.size(), inName, outName, out, error);
+        Txt_To_MIDI(data.data(), data.size(), in, outName, out, error);
     Print(out);
     if (!converted)
       return Fail(error);

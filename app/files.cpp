@@ -3,18 +3,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+
+#include <sys/stat.h>
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
-#include <sys/stat.h>
 #include <windows.h>
 #else
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
+#ifdef __linux__
+#include <sys/mman.h>
 #endif
 
 namespace {
@@ -70,13 +71,10 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
 #else
 
 FILE* CreateTemporary(const std::string& folder, std::string& tempName) {
-  std::string pattern = folder + ".conv-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  int fd = mkstemp(buffer.data());
+  tempName = folder + ".conv-XXXXXX";
+  int fd = mkstemp(tempName.data());
   if (fd < 0)
     return nullptr;
-  tempName = buffer.data();
   // mkstemp makes the file private; give it the mode a newly created
   // output file would have.
   mode_t mask = umask(0);
@@ -100,28 +98,53 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-bool LoadFileAt(const std::string& name, std::vector<uint8_t>& data,
+void AdviseLargeBuffer(void* data, size_t size) {
+#ifdef __linux__
+  // Only whole, aligned 2 MB pages can be large pages.
+  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) &
+                    ~(kLargePage - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLargePage - 1);
+  if (end > start)
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
+bool PathExists(const char* name) {
+  struct stat status;
+  return stat(name, &status) == 0;
+}
+
+bool LoadFileAt(const char* name, std::vector<uint8_t>& data,
                 std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(name, ec)) {
+  // The length comes from the file's status; a directory, which some
+  // systems let fopen open, has no length to read.
+  struct stat status;
+  if (stat(name, &status) != 0) {
+    error = ErrorText(errno);
+    return false;
+  }
+  if (S_ISDIR(status.st_mode)) {
     error = "is a directory";
     return false;
   }
-  FILE* file = std::fopen(name.c_str(), "rb");
+  FILE* file = std::fopen(name, "rb");
   if (file == nullptr) {
     error = ErrorText(errno);
     return false;
   }
+  // One read of the whole file: stdio's own buffer would only add a copy.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   data.clear();
   errno = 0;
-  long length = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0)
-    length = std::ftell(file);
-  bool ok = std::fseek(file, 0, SEEK_SET) == 0 && length >= 0;
-  if (ok) {
-    data.resize(static_cast<size_t>(length));
-    ok = std::fread(data.data(), 1, data.size(), file) == data.size();
-  }
+  size_t length = static_cast<size_t>(status.st_size);
+  data.reserve(length);
+  AdviseLargeBuffer(data.data(), data.capacity());
+  data.resize(length);
+  bool ok = std::fread(data.data(), 1, length, file) == length;
   int readError = errno;
   std::fclose(file);
   if (!ok) {
@@ -137,7 +160,7 @@ bool LoadFileAt(const std::string& name, std::vector<uint8_t>& data,
   return true;
 }
 
-size_t FindExtension(const std::string& name) {
+size_t FindExtension(std::string_view name) {
   for (size_t i = name.size(); i-- > 1;) {
     if (name[i] == '.')
       return i + 1;
@@ -145,7 +168,7 @@ size_t FindExtension(const std::string& name) {
   return std::string::npos;
 }
 
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size())
     return false;
   for (size_t i = 0; i < a.size(); ++i) {

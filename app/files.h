@@ -4,21 +4,30 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// True if something, a file or a folder, exists under `name`.
+bool PathExists(const char* name);
 
 // Reads the whole file `name` into `data`. Returns false with the reason in
 // `error` when it cannot be opened, is a directory, cannot be read in full,
 // or is empty.
-bool LoadFileAt(const std::string& name, std::vector<uint8_t>& data,
+bool LoadFileAt(const char* name, std::vector<uint8_t>& data,
                 std::string& error);
+
+// Asks the system to back a large buffer that is about to be filled with
+// large pages, which makes filling it much cheaper; does nothing where that
+// cannot be asked or the buffer is small.
+void AdviseLargeBuffer(void* data, size_t size);
 
 // Returns the index just after the last '.' of `name` that stands at index 1
 // or later, or std::string::npos if there is none.
-size_t FindExtension(const std::string& name);
+size_t FindExtension(std::string_view name);
 
 // True if `a` and `b` are equal when the ASCII letters A to Z are taken as
 // their lower-case forms.
-bool EqualIgnoringCase(const std::string& a, const std::string& b);
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
 // One stretch of bytes to be written.
 struct Block {

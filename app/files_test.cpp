@@ -43,7 +43,7 @@ TEST_F(Files, LoadsTheWholeFile) {
   WriteFile("in.txt", content);
   std::vector<uint8_t> data;
   std::string error;
-  ASSERT_TRUE(LoadFileAt(Path("in.txt"), data, error)) << error;
+  ASSERT_TRUE(LoadFileAt(Path("in.txt").c_str(), data, error)) << error;
   EXPECT_EQ(BytesOf(content), data);
 }
 
@@ -61,7 +61,7 @@ TEST_F(Files, RefusesInputsWithNothingToRead) {
   for (const auto& c : cases) {
     std::vector<uint8_t> data;
     std::string error;
-    EXPECT_FALSE(LoadFileAt(c.name, data, error)) << c.name;
+    EXPECT_FALSE(LoadFileAt(c.name.c_str(), data, error)) << c.name;
     EXPECT_EQ(c.error, error) << c.name;
   }
 }

@@ -3,6 +3,8 @@
   generate.py midi EVENTS PATH      a single-track MIDI file of EVENTS note
                                     events (note-ons and note-offs in turn)
   generate.py ringtone BYTES PATH   a ringtone text of about BYTES bytes
+  generate.py typical NOTES PATH    a ringtone of NOTES notes and pauses, as
+                                    people write them
 """
 import struct
 import sys
@@ -38,6 +40,15 @@ def ringtone(size, path):
         out.write(head + unit * count + "\r\n")
 
 
+def typical(notes, path):
+    elements = ["8e6", "8d#6", "8e6", "8d#6", "8e6", "8b", "8d6", "8c6", "4a",
+                "8p", "8c", "8e", "8a", "4b", "8p", "8e", "8g#", "8b", "4c6",
+                "8p"]
+    tune = ",".join(elements[i % len(elements)] for i in range(notes))
+    with open(path, "w", newline="") as out:
+        out.write("Typical:d=4,o=5,b=125:" + tune + "\r\n")
+
+
 if __name__ == "__main__":
     kind, amount, target = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-    {"midi": midi, "ringtone": ringtone}[kind](amount, target)
+    {"midi": midi, "ringtone": ringtone, "typical": typical}[kind](amount, target)

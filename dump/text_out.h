@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -48,16 +49,35 @@ extern const char kDigitPairs[201];
 // Writes `value` of 10,000 or more in decimal; see PutDecimal.
 char* PutLongDecimal(char* at, uint32_t value);
 
-// Writes `value` in decimal at `at` and returns the position behind it.
-// Most values in a listing are small, so those are written directly.
-inline char* PutDecimal(char* at, uint32_t value) {
-  if (value < 10) {
-    *at = static_cast<char>('0' + value);
-    return at + 1;
+// The decimal text of each value of a byte, worked out when compiling.
+struct SmallNumber {
+  char text[3];
+  uint8_t length;
+};
+
+constexpr std::array<SmallNumber, 256> MakeSmallNumbers() {
+  std::array<SmallNumber, 256> numbers{};
+  for (int value = 0; value < 256; ++value) {
+    SmallNumber& number = numbers[static_cast<size_t>(value)];
+    if (value >= 100)
+      number.text[number.length++] = static_cast<char>('0' + value / 100);
+    if (value >= 10)
+      number.text[number.length++] = static_cast<char>('0' + value / 10 % 10);
+    number.text[number.length++] = static_cast<char>('0' + value % 10);
   }
-  if (value < 100) {
-    std::memcpy(at, kDigitPairs + 2 * value, 2);
-    return at + 2;
+  return numbers;
+}
+
+inline constexpr std::array<SmallNumber, 256> kSmallNumbers = MakeSmallNumbers();
+
+// Writes `value` in decimal at `at` and returns the position behind it.
+// Most values in a listing are small, so those are written directly; the
+// three bytes of a small number are always copied, the room being there.
+inline char* PutDecimal(char* at, uint32_t value) {
+  if (value < 256) {
+    const SmallNumber& number = kSmallNumbers[value];
+    std::memcpy(at, number.text, 3);
+    return at + number.length;
   }
   if (value < 1000) {
     *at = static_cast<char>('0' + value / 100);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What the notes of one ringtone share while they are translated.
@@ -64,6 +65,6 @@ bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
 // Converts a Tavolet text read from `inName` into the MIDI file `outName`,
 // which is replaced only by a complete file. Appends the program's messages
 // to `out`. Returns false with a diagnostic naming the file in `error`.
-bool Txt_To_MIDI(const uint8_t* text, size_t size, const std::string& inName,
+bool Txt_To_MIDI(const uint8_t* text, size_t size, std::string_view inName,
                  const std::string& outName, std::string& out,
                  std::string& error);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "app/files.h"
@@ -38,11 +39,15 @@ bool ReadSettings(const uint8_t* text, size_t size, size_t& pos,
   return pos < size;
 }
 
-std::string SettingsLine(int32_t beatsPerMinute, const ConversionState& state) {
-  char line[96];
-  std::snprintf(line, sizeof line, "BPM: %d, dur = %d, scale = %d\n",
-                beatsPerMinute, state.txtDuration, state.txtOctave);
-  return line;
+void AppendSettingsLine(int32_t beatsPerMinute, const ConversionState& state,
+                        std::string& out) {
+  out += "BPM: ";
+  out += std::to_string(beatsPerMinute);
+  out += ", dur = ";
+  out += std::to_string(state.txtDuration);
+  out += ", scale = ";
+  out += std::to_string(state.txtOctave);
+  out += '\n';
 }
 
 uint32_t TempoOf(int32_t beatsPerMinute) {
@@ -93,8 +98,12 @@ bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
     error = "not a ringtone: no ':' after the name";
     return false;
   }
-  std::string name(reinterpret_cast<const char*>(text), pos);
-  out += "Name: " + name.substr(0, name.find('\0')) + "\n";
+  // The name is text; it ends at the first zero byte, if any.
+  const void* zero = std::memchr(text, 0, pos);
+  size_t nameLength = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - text) : pos;
+  out += "Name: ";
+  out.append(reinterpret_cast<const char*>(text), nameLength);
+  out += '\n';
   ++pos;
 
   ConversionState state;
@@ -108,7 +117,7 @@ bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
     state.txtDuration = kDefaultDuration;
   if (beatsPerMinute <= 0)
     beatsPerMinute = kDefaultBeatsPerMinute;
-  out += SettingsLine(beatsPerMinute, state);
+  AppendSettingsLine(beatsPerMinute, state, out);
 
   header.resize(kHeaderChunkSize);
   uint8_t* cursor = header.data();
@@ -124,6 +133,7 @@ bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
   track.clear();
   track.reserve(kChunkFrameSize + 7 + (size / 2 + 1) * kMaxNoteBytes +
                 kTrackBlock);
+  AdviseLargeBuffer(track.data(), track.capacity());
   track.resize(kChunkFrameSize + 7);
   cursor = track.data();
   PutBigEndian(kChunkTrack, 4, cursor);
@@ -160,14 +170,14 @@ bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
   return true;
 }
 
-bool Txt_To_MIDI(const uint8_t* text, size_t size, const std::string& inName,
+bool Txt_To_MIDI(const uint8_t* text, size_t size, std::string_view inName,
                  const std::string& outName, std::string& out,
                  std::string& error) {
   std::vector<uint8_t> header;
   std::vector<uint8_t> track;
   std::string reason;
   if (!BuildMIDI(text, size, header, track, out, reason)) {
-    error = inName + ": " + reason;
+    error = std::string(inName) + ": " + reason;
     return false;
   }
   if (!WriteFileAtomic(outName,

@@ -1,0 +1,146 @@
+"""Measures a conv binary against the performance targets; see run.sh.
+
+Usage: measure.py CONV DATA_FOLDER
+Prints one line per target: the measured ratio, the target, met or MISSED.
+"""
+import importlib.util
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+spec = importlib.util.spec_from_file_location("generate", os.path.join(HERE, "generate.py"))
+generate = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(generate)
+
+MB = 1 << 20
+
+
+def instructions(command):
+    """Whole-process instruction count, from callgrind."""
+    result = subprocess.run(
+        ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + command,
+        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=False)
+    found = re.search(r"refs:\s+([\d,]+)", result.stderr)
+    if not found:
+        sys.exit("measure.py: no count from callgrind for " + " ".join(command))
+    return int(found.group(1).replace(",", ""))
+
+
+def mean_times(commands, prepare=None, runs=10):
+    """Mean wall-clock seconds of each command, timed side by side."""
+    with tempfile.NamedTemporaryFile(suffix=".json") as export:
+        arguments = ["hyperfine", "-N", "--style", "none", "--output", "null",
+                     "--warmup", "1", "--runs", str(runs),
+                     "--export-json", export.name]
+        for command, before in zip(commands, prepare or [None] * len(commands)):
+            if before:
+                arguments += ["--prepare", before]
+            arguments.append(command)
+        # hyperfine pairs --prepare options with commands in order only when
+        # each command has one; give every command one.
+        if prepare and any(p is None for p in prepare):
+            sys.exit("measure.py: give every command a prepare step or none")
+        subprocess.run(arguments, check=True, stdout=subprocess.DEVNULL)
+        with open(export.name) as results:
+            return [r["mean"] for r in json.load(results)["results"]]
+
+
+def peak_memory(command):
+    """Maximum resident set size in bytes, from GNU time."""
+    result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            text=True, check=True)
+    return int(result.stderr.strip().splitlines()[-1]) * 1024
+
+
+def report(name, ratio, target, detail):
+    verdict = "met" if ratio <= target else "MISSED"
+    print(f"{name}: {ratio:.3f} (target <= {target}) {verdict}; {detail}", flush=True)
+
+
+def main():
+    conv, folder = os.path.abspath(sys.argv[1]), sys.argv[2]
+    os.makedirs(folder, exist_ok=True)
+    os.chdir(folder)
+
+    def path(name):
+        return os.path.join(os.getcwd(), name)
+
+    def remove(name):
+        if os.path.exists(path(name)):
+            os.remove(path(name))
+
+    # 1. One run on a typical ringtone, each direction.
+    generate.typical(40, path("typical.txt"))
+    remove("typical.MID")
+    subprocess.run([conv, path("typical.txt")], stdout=subprocess.DEVNULL, check=True)
+    shutil.copy(path("typical.MID"), path("typical.mid"))
+    true_count = instructions(["/bin/true"])
+    remove("typical.MID")
+    to_midi = instructions([conv, path("typical.txt")])
+    listing = instructions([conv, path("typical.mid")])
+    report("1a. typical conversion, instructions / /bin/true's", to_midi / true_count, 0.4,
+           f"{to_midi} vs {true_count}")
+    report("1b. typical listing, instructions / /bin/true's", listing / true_count, 0.4,
+           f"{listing} vs {true_count}")
+
+    # 2. Listing 2,000,000 note events, against midicsv.
+    if not os.path.exists(path("events.mid")):
+        generate.midi(2000000, path("events.mid"))
+    midicsv, ours = mean_times([f"midicsv {path('events.mid')} /dev/null",
+                                f"{conv} {path('events.mid')}"])
+    report("2. listing 2,000,000 events, time / midicsv's", ours / midicsv, 0.07,
+           f"{ours * 1000:.1f} ms vs {midicsv * 1000:.1f} ms")
+
+    # 3. Converting 64 MB of notes into a folder without the output.
+    big = path("ring64.txt")
+    if not os.path.exists(big):
+        generate.ringtone(64 * MB, big)
+    remove("ring64.MID")
+    subprocess.run([conv, big], stdout=subprocess.DEVNULL, check=True)
+    shutil.copy(path("ring64.MID"), path("ring64.keep"))
+    fresh, copy, replace = mean_times(
+        [f"{conv} {big}", f"cp {path('ring64.keep')} {path('copy.MID')}", f"{conv} {big}"],
+        prepare=[f"rm -f {path('ring64.MID')}", f"rm -f {path('copy.MID')}",
+                 f"cp {path('ring64.keep')} {path('ring64.MID')}"],
+        runs=5)
+    report("3a. converting 64 MB, time / cp of the output", fresh / copy, 3,
+           f"{fresh * 1000:.0f} ms vs {copy * 1000:.0f} ms")
+    remove("ring64.MID")
+    peak = peak_memory([conv, big])
+    size_in, size_out = os.path.getsize(big), os.path.getsize(path("ring64.MID"))
+    report("3b. converting 64 MB, peak memory / (input + output + 16 MB)",
+           peak / (size_in + size_out + 16 * MB), 1,
+           f"{peak // MB} MB for {size_in // MB} MB in, {size_out // MB} MB out")
+    print(f"    replacing an existing output instead: {replace * 1000:.0f} ms, "
+          f"{replace / copy:.2f} x cp", flush=True)
+
+    # 4. Time per input byte at 1, 8 and 64 MB, each direction.
+    per_byte = {"conversion": [], "listing": []}
+    for size in (1, 8, 64):
+        text = path(f"ring{size}.txt")
+        if not os.path.exists(text):
+            generate.ringtone(size * MB, text)
+        midi_file = path(f"events{size}.mid")
+        if not os.path.exists(midi_file):
+            generate.midi(size * MB * 2 // 9, midi_file)
+        runs = 20 if size < 64 else 5
+        convert, = mean_times([f"{conv} {text}"],
+                              prepare=[f"rm -f {path(f'ring{size}.MID')}"], runs=runs)
+        listed, = mean_times([f"{conv} {midi_file}"], runs=runs)
+        per_byte["conversion"].append((size, convert / os.path.getsize(text)))
+        per_byte["listing"].append((size, listed / os.path.getsize(midi_file)))
+    for direction, points in per_byte.items():
+        values = [v for _, v in points]
+        detail = ", ".join(f"{size} MB {v * 1e9 * MB / 1e6:.2f} ms/MB" for size, v in points)
+        report(f"4. {direction} time per byte, largest / smallest",
+               max(values) / min(values), 1.2, detail)
+
+
+if __name__ == "__main__":
+    main()
