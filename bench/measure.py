@@ -45,7 +45,8 @@ def mean_times(commands, prepare=None, runs=10):
         # each command has one; give every command one.
         if prepare and any(p is None for p in prepare):
             sys.exit("measure.py: give every command a prepare step or none")
-        subprocess.run(arguments, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(arguments, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
         with open(export.name) as results:
             return [r["mean"] for r in json.load(results)["results"]]
 
@@ -120,7 +121,12 @@ def main():
     print(f"    replacing an existing output instead: {replace * 1000:.0f} ms, "
           f"{replace / copy:.2f} x cp", flush=True)
 
-    # 4. Time per input byte at 1, 8 and 64 MB, each direction.
+    # 4. Time per input byte at 1, 8 and 64 MB, each direction. The cost of
+    # starting a run at all, a typical ringtone's, is shown beside it.
+    start_txt, = mean_times([f"{conv} {path('typical.txt')}"],
+                            prepare=[f"rm -f {path('typical.MID')}"], runs=30)
+    start_mid, = mean_times([f"{conv} {path('typical.mid')}"], runs=30)
+    start = {"conversion": start_txt, "listing": start_mid}
     per_byte = {"conversion": [], "listing": []}
     for size in (1, 8, 64):
         text = path(f"ring{size}.txt")
@@ -133,11 +139,15 @@ def main():
         convert, = mean_times([f"{conv} {text}"],
                               prepare=[f"rm -f {path(f'ring{size}.MID')}"], runs=runs)
         listed, = mean_times([f"{conv} {midi_file}"], runs=runs)
-        per_byte["conversion"].append((size, convert / os.path.getsize(text)))
-        per_byte["listing"].append((size, listed / os.path.getsize(midi_file)))
+        per_byte["conversion"].append((size, convert, os.path.getsize(text)))
+        per_byte["listing"].append((size, listed, os.path.getsize(midi_file)))
     for direction, points in per_byte.items():
-        values = [v for _, v in points]
-        detail = ", ".join(f"{size} MB {v * 1e9 * MB / 1e6:.2f} ms/MB" for size, v in points)
+        values = [t / n for _, t, n in points]
+        net = [(t - start[direction]) / n for _, t, n in points]
+        detail = ", ".join(f"{size} MB {t / n * MB * 1000:.2f} ms/MB"
+                           for size, t, n in points)
+        detail += (f"; a run's start costs {start[direction] * 1000:.2f} ms, without it "
+                   f"largest / smallest is {max(net) / min(net):.3f}")
         report(f"4. {direction} time per byte, largest / smallest",
                max(values) / min(values), 1.2, detail)
 
