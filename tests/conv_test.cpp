@@ -41,6 +41,43 @@ const std::string kTuneListing =
     "ET: 720     NoteOff: ch=0 note=77, dur=100\n"
     "ET: 960     End of MTRK\n";
 
+// The program under test: the conv built beside these tests, or another
+// build named in CONV_PROGRAM and started through CONV_RUNNER (such as the
+// Windows build under Wine, with CONV_WINDOWS set).
+std::string Program() {
+  const char* program = std::getenv("CONV_PROGRAM");
+  return program && *program ? program : CONV_PROGRAM;
+}
+
+bool OnWindows() {
+  const char* windows = std::getenv("CONV_WINDOWS");
+  return windows && *windows;
+}
+
+// Text as printed on Windows, with CR LF line ends, in the form printed
+// elsewhere: each CR LF becomes LF, and a LF without its CR is marked so that
+// no comparison can pass over it.
+std::string FromWindowsLines(const std::string& text) {
+  std::string lines;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+      continue;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+      lines += "<LF without CR>";
+    lines += text[i];
+  }
+  return lines;
+}
+
+// The program's own name, as it reaches the program.
+std::string ProgramName() {
+  if (!OnWindows())
+    return Program();
+  std::string name = "Z:" + Program();
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
 std::string Quote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text)
@@ -82,7 +119,11 @@ class Conv : public TempDir {
     command += " && ";
     command += prefix;
     command += ' ';
-    command += Quote(CONV_PROGRAM);
+    if (const char* runner = std::getenv("CONV_RUNNER")) {
+      command += runner;
+      command += ' ';
+    }
+    command += Quote(Program());
     for (const std::string& arg : args) {
       command += ' ';
       command += Quote(arg);
@@ -93,8 +134,13 @@ class Conv : public TempDir {
     command += Quote(Path("stderr"));
     command += " </dev/null";
     int status = std::system(command.c_str());
-    return {ReadFile("stdout"), ReadFile("stderr"),
-            WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    Result result{ReadFile("stdout"), ReadFile("stderr"),
+                  WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    if (OnWindows()) {
+      result.out = FromWindowsLines(result.out);
+      result.err = FromWindowsLines(result.err);
+    }
+    return result;
   }
 
   void Write(const std::string& name, const std::string& content) {
@@ -138,6 +184,10 @@ class Conv : public TempDir {
   }
 };
 
+// What only a POSIX system can show: file-size limits, permissions for a
+// user other than root, names near the file system's limit, and peak memory.
+class ConvPosix : public Conv {};
+
 TEST_F(Conv, ConvertsARingtoneIntoAMidiFileBesideIt) {
   Write("tune.txt", kTune);
   Result r = Run({"tune.txt"});
@@ -164,38 +214,43 @@ TEST_F(Conv, ListsAMidiFileWithoutWritingAnything) {
 TEST_F(Conv, ChoosesTheDirectionByTheLastExtension) {
   std::filesystem::create_directories(dir_ / "work" / "sub");
   std::filesystem::create_directories(dir_ / "work" / "dir.txt");
+  // A '\\' separates folders on Windows only; elsewhere it is part of a name.
+  const char* backslashFile = OnWindows() ? "sub/w.TXT" : "sub\\w.TXT";
+  const char* backslashOutput = OnWindows() ? "sub/w.MID" : "sub\\w.MID";
   const struct {
-    const char* input;
-    const char* convert;  // the Convert line's names, or "" for none
-    const char* written;  // the output file, or "" for none
+    const char* file;      // the input file, as the folder holds it
+    const char* argument;  // the name given to conv
+    const char* convert;   // the Convert line's names, or "" for none
+    const char* written;   // the output file, or "" for none
   } cases[] = {
-      {"tune.TxT", "tune.TxT to tune.MID", "tune.MID"},
-      {"a.b.txt", "a.b.txt to a.b.MID", "a.b.MID"},
-      {"./dot.txt", "./dot.txt to ./dot.MID", "dot.MID"},
-      {"sub/.txt", "sub/.txt to sub/.MID", "sub/.MID"},
-      {"sub/x.y.TXT", "sub/x.y.TXT to sub/x.y.MID", "sub/x.y.MID"},
-      {".txt", "", ""},
-      {"song", "", ""},
-      {"song.wav", "", ""},
-      {"song.txt2", "", ""},
-      {"dir.txt/tune", "", ""},
+      {"tune.TxT", "tune.TxT", "tune.TxT to tune.MID", "tune.MID"},
+      {"a.b.txt", "a.b.txt", "a.b.txt to a.b.MID", "a.b.MID"},
+      {"dot.txt", "./dot.txt", "./dot.txt to ./dot.MID", "dot.MID"},
+      {"sub/.txt", "sub/.txt", "sub/.txt to sub/.MID", "sub/.MID"},
+      {"sub/x.y.TXT", "sub/x.y.TXT", "sub/x.y.TXT to sub/x.y.MID", "sub/x.y.MID"},
+      {backslashFile, "sub\\w.TXT", "sub\\w.TXT to sub\\w.MID", backslashOutput},
+      {".txt", ".txt", "", ""},
+      {"song", "song", "", ""},
+      {"song.wav", "song.wav", "", ""},
+      {"song.txt2", "song.txt2", "", ""},
+      {"dir.txt/tune", "dir.txt/tune", "", ""},
   };
   for (const auto& c : cases) {
-    Write(c.input, kTune);
+    Write(c.file, kTune);
     std::string before = WorkListing();
-    Result r = Run({c.input});
+    Result r = Run({c.argument});
     std::string expected = kTitle;
     if (*c.convert)
       expected += "Convert " + std::string(c.convert) +
                   "\nName: Tune\nBPM: 120, dur = 4, scale = 5\n";
-    EXPECT_EQ(expected, r.out) << c.input;
-    EXPECT_EQ("", r.err) << c.input;
-    EXPECT_EQ(0, r.status) << c.input;
+    EXPECT_EQ(expected, r.out) << c.argument;
+    EXPECT_EQ("", r.err) << c.argument;
+    EXPECT_EQ(0, r.status) << c.argument;
     if (*c.written) {
-      EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read(c.written)))) << c.input;
+      EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read(c.written)))) << c.argument;
       std::filesystem::remove(dir_ / "work" / c.written);
     }
-    EXPECT_EQ(before, WorkListing()) << c.input;
+    EXPECT_EQ(before, WorkListing()) << c.argument;
   }
 }
 
@@ -208,7 +263,7 @@ TEST_F(Conv, ShowsTheUsageWhenAsked) {
       "   Questions and reports: see README\n"
       "   Home: see README\n"
       "\n"
-      "Usage: " CONV_PROGRAM " [input]\n";
+      "Usage: " + ProgramName() + " [input]\n";
   const std::vector<std::vector<std::string>> cases = {
       {}, {"-h"}, {"tune.txt", "-x"}, {"tune.txt", "/x"}, {"/no/such/file.txt"},
       {"-"},
@@ -290,12 +345,15 @@ TEST_F(Conv, ReportsAnOutputThatCannotBeWritten) {
   EXPECT_EQ(kTitle + "Convert tune.txt to tune.MID\nName: Tune\n"
                      "BPM: 120, dur = 4, scale = 5\n",
             r.out);
-  EXPECT_EQ("conv: tune.MID: Is a directory\n", r.err);
+  // Windows refuses to put a file in a folder's place as it refuses access.
+  EXPECT_EQ(OnWindows() ? "conv: tune.MID: Permission denied\n"
+                        : "conv: tune.MID: Is a directory\n",
+            r.err);
   EXPECT_EQ(1, r.status);
   EXPECT_EQ("tune.MID tune.txt", WorkListing());
 }
 
-TEST_F(Conv, FillingTheDiskLeavesTheOldFileAsItWas) {
+TEST_F(ConvPosix, FillingTheDiskLeavesTheOldFileAsItWas) {
   std::string notes;
   for (int i = 0; i < 2000; ++i)
     notes += "8c#.6,4p,";
@@ -309,7 +367,7 @@ TEST_F(Conv, FillingTheDiskLeavesTheOldFileAsItWas) {
   EXPECT_EQ("big.MID big.txt", WorkListing());
 }
 
-TEST_F(Conv, ConvertsLongRingtonesAndLongNames) {
+TEST_F(ConvPosix, ConvertsLongRingtonesAndLongNames) {
   std::string name(3000, 'N');
   std::string notes;
   for (int i = 0; i < 500; ++i)
@@ -435,7 +493,7 @@ std::string Unprivileged() {
   return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
 }
 
-TEST_F(Conv, ReportsFoldersAndFilesItMayNotUse) {
+TEST_F(ConvPosix, ReportsFoldersAndFilesItMayNotUse) {
   std::filesystem::permissions(dir_, std::filesystem::perms(0755));
   std::filesystem::permissions(dir_ / "work", std::filesystem::perms(0777));
   std::filesystem::create_directory(dir_ / "work" / "locked");
@@ -459,7 +517,7 @@ TEST_F(Conv, ReportsFoldersAndFilesItMayNotUse) {
   std::filesystem::permissions(dir_ / "work" / "locked", std::filesystem::perms(0755));
 }
 
-TEST_F(Conv, ConvertsAFiftyMegabyteRingtoneInMemoryLinearInItsSize) {
+TEST_F(ConvPosix, ConvertsAFiftyMegabyteRingtoneInMemoryLinearInItsSize) {
   const std::string element = "8c#.6,4p,";
   const size_t count = 50 * 1000 * 1000 / element.size();
   std::string text = "Big:d=4,o=5,b=120:";

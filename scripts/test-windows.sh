@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs the end-to-end tests against the Windows build of conv under Wine:
+# the same table as on Linux, with Windows' line ends, program name and
+# messages where they rightly differ. Builds conv.exe and the Linux test
+# binary first; installs Wine and what the tests need where missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(wine64 cmake g++ make libgtest-dev python3-mido midicsv)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" = 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+bash scripts/build-windows.sh >/dev/null
+cmake -S . -B build/test-release -DCONV_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/test-release -j"$(nproc 2>/dev/null || echo 2)" --target conv_tests >/dev/null
+
+# A Wine prefix of our own, made once; one wine server kept running for the
+# whole suite, so that each run of conv.exe starts in well under a second.
+export WINEPREFIX="$PWD/build/wine-prefix"
+export WINEDEBUG=-all
+wine=/usr/lib/wine/wine64
+if [ ! -d "$WINEPREFIX" ]; then
+  "$wine" wineboot --init >/dev/null 2>&1
+  wineserver -w
+fi
+wineserver -k 2>/dev/null || true
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+start=$(date +%s)
+CONV_RUNNER="$wine" CONV_PROGRAM="$PWD/build/windows/conv.exe" CONV_WINDOWS=1 \
+  build/test-release/conv_tests --gtest_filter='Conv.*' --gtest_brief=1
+echo "Windows end-to-end tests took $(($(date +%s) - start)) s under Wine"
