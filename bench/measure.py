@@ -13,9 +13,9 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("generate", os.path.join(HERE, "generate.py"))
-generate = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(generate)
+module_spec = importlib.util.spec_from_file_location("generate", os.path.join(HERE, "generate.py"))
+generate = importlib.util.module_from_spec(module_spec)
+module_spec.loader.exec_module(generate)
 
 MB = 1 << 20
 

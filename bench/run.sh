@@ -5,17 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make hyperfine valgrind midicsv time python3)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" = 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+bash scripts/need-packages.sh cmake g++ make hyperfine valgrind midicsv time python3
 
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCONV_STATIC=ON \
   -DBUILD_TESTING=OFF >/dev/null

@@ -6,18 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(wine64 cmake g++ make libgtest-dev python3-mido midicsv)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" = 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+bash scripts/need-packages.sh wine64 cmake g++ make libgtest-dev python3-mido midicsv
 
 bash scripts/build-windows.sh >/dev/null
 cmake -S . -B build/test-release -DCONV_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
