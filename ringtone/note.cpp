@@ -21,15 +21,6 @@ bool IsDigit(int c) {
   return c >= '0' && c <= '9';
 }
 
-}  // namespace
-
-std::string RestTooLong(uint64_t ticks, const char* where) {
-  return "a rest of " + std::to_string(ticks) + " ticks " + where +
-         " is too long for a MIDI delta time";
-}
-
-namespace {
-
 // The length of a note without a duration of its own.
 uint32_t DefaultTicks(int32_t txtDuration) {
   int32_t duration = txtDuration > 0 ? txtDuration : kDefaultDuration;
@@ -125,6 +116,11 @@ inline int TranslateElement(const uint8_t* text, size_t size, size_t& pos,
 }
 
 }  // namespace
+
+std::string RestTooLong(uint64_t ticks, const char* where) {
+  return "a rest of " + std::to_string(ticks) + " ticks " + where +
+         " is too long for a MIDI delta time";
+}
 
 int ProcessTxtNote(const uint8_t* text, size_t size, size_t& pos,
                    uint8_t*& out, ConversionState& state, std::string& error) {

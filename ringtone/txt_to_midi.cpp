@@ -99,8 +99,8 @@ bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
     return false;
   }
   // The name is text; it ends at the first zero byte, if any.
-  const void* zero = std::memchr(text, 0, pos);
-  size_t nameLength = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - text) : pos;
+  const auto* zero = static_cast<const uint8_t*>(std::memchr(text, 0, pos));
+  size_t nameLength = zero ? static_cast<size_t>(zero - text) : pos;
   out += "Name: ";
   out.append(reinterpret_cast<const char*>(text), nameLength);
   out += '\n';
