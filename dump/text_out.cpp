@@ -7,8 +7,8 @@ void Flush(TextOut& out) {
     return;
   if (out.file == nullptr)
     out.kept.append(out.buffer, out.used);
-  else if (std::fwrite(out.buffer, 1, out.used, out.file) != out.used)
-    out.failed = true;
+  else
+    std::fwrite(out.buffer, 1, out.used, out.file);
   out.used = 0;
 }
 

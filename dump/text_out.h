@@ -8,11 +8,11 @@
 #include <string>
 
 // Text gathered in a fixed buffer and handed on whenever the buffer fills:
-// to `file`, or, when that is null, to the end of `kept`.
+// to `file`, or, when that is null, to the end of `kept`. A failed write
+// shows in the file's error indicator.
 struct TextOut {
   std::FILE* file = nullptr;
   std::string kept;
-  bool failed = false;  // a write to `file` fell short
   size_t used = 0;
   char buffer[1 << 16];
 };
