@@ -102,9 +102,10 @@ void AdviseLargeBuffer(void* data, size_t size) {
 #ifdef __linux__
   // Only whole, aligned 2 MB pages can be large pages.
   constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-  uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) &
-                    ~(kLargePage - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLargePage - 1);
+  uintptr_t start =
+      (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+  uintptr_t end =
+      (reinterpret_cast<uintptr_t>(data) + size) & ~(kLargePage - 1);
   if (end > start)
     madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 #else
@@ -180,8 +181,8 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool WriteFileAtomic(const std::string& name, std::initializer_list<Block> blocks,
-                     std::string& error) {
+bool WriteFileAtomic(const std::string& name,
+                     std::initializer_list<Block> blocks, std::string& error) {
   std::string tempName;
   FILE* file = CreateTemporary(FolderOf(name), tempName);
   if (file == nullptr) {
@@ -191,7 +192,8 @@ bool WriteFileAtomic(const std::string& name, std::initializer_list<Block> block
   int failure = 0;
   errno = 0;
   for (const Block& block : blocks) {
-    if (failure == 0 && std::fwrite(block.data, 1, block.size, file) != block.size)
+    if (failure == 0 &&
+        std::fwrite(block.data, 1, block.size, file) != block.size)
       failure = errno ? errno : EIO;
   }
   if (failure == 0 && std::fflush(file) != 0)

@@ -12,10 +12,17 @@ TEST(FindExtension, TakesTheLastDotAfterTheFirstCharacter) {
     const char* name;
     const char* extension;  // nullptr: none
   } cases[] = {
-      {"song.mid", "mid"},    {"a.b.txt", "txt"},     {"tune.TxT", "TxT"},
-      {".txt", nullptr},      {"song", nullptr},      {"x.", ""},
-      {"sub/.txt", "txt"},    {"dir.txt/tune", "txt/tune"},
-      {"./tune.txt", "txt"},  {"", nullptr},          {"..", ""},
+      {"song.mid", "mid"},
+      {"a.b.txt", "txt"},
+      {"tune.TxT", "TxT"},
+      {".txt", nullptr},
+      {"song", nullptr},
+      {"x.", ""},
+      {"sub/.txt", "txt"},
+      {"dir.txt/tune", "txt/tune"},
+      {"./tune.txt", "txt"},
+      {"", nullptr},
+      {"..", ""},
   };
   for (const auto& c : cases) {
     std::string name = c.name;
@@ -32,7 +39,7 @@ TEST(EqualIgnoringCase, FoldsOnlyAsciiLetters) {
   EXPECT_TRUE(EqualIgnoringCase("Mid", "mID"));
   EXPECT_FALSE(EqualIgnoringCase("midi", "MID"));
   EXPECT_FALSE(EqualIgnoringCase("mi", "MID"));
-  EXPECT_FALSE(EqualIgnoringCase("m\xC9" "d", "M\xE9" "D"));
+  EXPECT_FALSE(EqualIgnoringCase("m\xC9\x64", "M\xE9\x44"));
   EXPECT_FALSE(EqualIgnoringCase("[", "{"));
 }
 
@@ -70,10 +77,9 @@ TEST_F(Files, WritesBlocksInOrderAndReplacesAnOldFile) {
   WriteFile("out.MID", "old contents that are longer");
   std::vector<uint8_t> first = BytesOf("head"), second = BytesOf("body");
   std::string error;
-  ASSERT_TRUE(WriteFileAtomic(Path("out.MID"),
-                              {{first.data(), first.size()},
-                               {second.data(), second.size()}},
-                              error))
+  ASSERT_TRUE(WriteFileAtomic(
+      Path("out.MID"),
+      {{first.data(), first.size()}, {second.data(), second.size()}}, error))
       << error;
   EXPECT_EQ("headbody", ReadFile("out.MID"));
   EXPECT_EQ("out.MID", Listing());  // no temporary file is left
@@ -83,8 +89,8 @@ TEST_F(Files, FailedWriteLeavesNothingBehind) {
   std::filesystem::create_directory(Path("out.MID"));
   std::vector<uint8_t> bytes = BytesOf("data");
   std::string error;
-  EXPECT_FALSE(WriteFileAtomic(Path("out.MID"), {{bytes.data(), bytes.size()}},
-                               error));
+  EXPECT_FALSE(
+      WriteFileAtomic(Path("out.MID"), {{bytes.data(), bytes.size()}}, error));
   EXPECT_EQ("Is a directory", error);
   EXPECT_EQ("out.MID", Listing());
 

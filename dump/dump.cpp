@@ -85,8 +85,9 @@ uint64_t ProcessChunk(const uint8_t* data, size_t size, size_t start,
   uint64_t end = uint64_t{start} + kChunkFrameSize + length;
   if (id != kChunkTrack) {
     char* p = Room(out, kLine);
-    int written = std::snprintf(p, kLine, "Unknown chunk type: 0x%08x\nlen: %d\n",
-                                id, static_cast<int32_t>(length));
+    int written =
+        std::snprintf(p, kLine, "Unknown chunk type: 0x%08x\nlen: %d\n", id,
+                      static_cast<int32_t>(length));
     Done(out, p + written);
     return end;
   }
@@ -106,12 +107,8 @@ uint64_t ProcessChunk(const uint8_t* data, size_t size, size_t start,
       uint8_t status = data[pos++];
       switch (status & 0xF0) {
         case kNoteOn:
-        case kNoteOff:
-          complete = ListNote(data, size, pos, status, p);
-          break;
-        case kMetaOrSystem:
-          complete = InputMETA(data, size, pos, p);
-          break;
+        case kNoteOff: complete = ListNote(data, size, pos, status, p); break;
+        case kMetaOrSystem: complete = InputMETA(data, size, pos, p); break;
         default:
           p = Put(p, "Unknown type 0x");
           *p++ = "0123456789abcdef"[status >> 4];

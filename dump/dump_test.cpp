@@ -79,11 +79,10 @@ TEST(MIDI_To_Txt, ListsEventsItDoesNotKnowByteByByte) {
       {"4D 54 68 64 FF FF FF FF", "Unknown chunk type: 0x4d546864\nlen: -1\n"},
   };
   for (const auto& c : cases) {
-    std::string expected = std::string(kHeaderLines) +
-                           (std::string(c.track).rfind("4D 54 72 6B", 0) == 0
-                                ? "MTRK\n"
-                                : "") +
-                           c.listing;
+    std::string expected =
+        std::string(kHeaderLines) +
+        (std::string(c.track).rfind("4D 54 72 6B", 0) == 0 ? "MTRK\n" : "") +
+        c.listing;
     EXPECT_EQ(expected, List(std::string(kHeader) + c.track)) << c.track;
   }
 }
@@ -122,7 +121,8 @@ TEST(MIDI_To_Txt, StopsWhereTheDataEnds) {
       {"4D 54 72 6B FF FF FF FF 00 FF 2F 00",
        "MTRK\nET: 0     End of MTRK\nUnexpected end of data\n"},
       {"4D 54 72 6B 00 00 00 04 83", "MTRK\nUnexpected end of data\n"},
-      {"4D 54 72 6B 00 00 00 04 05", "MTRK\nET: 5     Unexpected end of data\n"},
+      {"4D 54 72 6B 00 00 00 04 05",
+       "MTRK\nET: 5     Unexpected end of data\n"},
       {"4D 54 72 6B 00 00 00 04 00 90 3C",
        "MTRK\nET: 0     Unexpected end of data\n"},
       {"4D 54 72 6B 00 00 00 07 00 FF 51 03 07 A1",

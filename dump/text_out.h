@@ -68,7 +68,8 @@ constexpr std::array<SmallNumber, 256> MakeSmallNumbers() {
   return numbers;
 }
 
-inline constexpr std::array<SmallNumber, 256> kSmallNumbers = MakeSmallNumbers();
+inline constexpr std::array<SmallNumber, 256> kSmallNumbers =
+    MakeSmallNumbers();
 
 // Writes `value` in decimal at `at` and returns the position behind it.
 // Most values in a listing are small, so those are written directly; the

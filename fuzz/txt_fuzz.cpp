@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       listing.find("Unexpected") != std::string::npos ||
       listing.size() < end.size() ||
       listing.compare(listing.size() - end.size(), end.size(), end) != 0) {
-    std::fprintf(stderr, "written file does not list back:\n%s", listing.c_str());
+    std::fprintf(stderr, "written file does not list back:\n%s",
+                 listing.c_str());
     std::abort();
   }
   return 0;

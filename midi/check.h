@@ -9,6 +9,6 @@
 // track chunk whose length matches the data, holding a tempo event, note-on
 // and note-off pairs of velocity 100 for the same note, and the end of track
 // as its last bytes; every delta time a variable-length quantity of at most
-// four bytes without a leading zero group, and every data byte below 0x80. Returns false with the first
-// breach, and where it stands, in `error`.
+// four bytes without a leading zero group, and every data byte below 0x80.
+// Returns false with the first breach, and where it stands, in `error`.
 bool CheckWrittenMIDI(const uint8_t* data, size_t size, std::string& error);

@@ -5,7 +5,7 @@
 #include "ringtone/ringtone.h"
 
 // b# sounds as b and e# as f; h is the note above b.
-const int32_t NoteNum[16] = {9, 10, 11, 11, 0, 1, 2, 3,
+const int32_t NoteNum[16] = {9, 10, 11, 11, 0, 1, 2,  3,
                              4, 5,  5,  6,  7, 8, 12, 13};
 
 namespace {
@@ -32,10 +32,10 @@ uint32_t DefaultTicks(int32_t txtDuration) {
 #ifdef __GNUC__
 __attribute__((always_inline))
 #endif
-inline int TranslateElement(const uint8_t* text, size_t size, size_t& pos,
-                            uint8_t*& out, uint64_t& gap,
-                            uint32_t defaultTicks, int32_t txtOctave,
-                            std::string& error) {
+inline int
+TranslateElement(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
+                 uint64_t& gap, uint32_t defaultTicks, int32_t txtOctave,
+                 std::string& error) {
   uint32_t ticks = defaultTicks;
 
   // A duration prefix of "1", "16", "2", "4", "8" or "3x" (32, whatever the
@@ -51,10 +51,22 @@ inline int TranslateElement(const uint8_t* text, size_t size, size_t& pos,
         letterAt = pos + 1;
       }
       break;
-    case '2': ticks = 960; letterAt = pos + 1; break;
-    case '4': ticks = 480; letterAt = pos + 1; break;
-    case '8': ticks = 240; letterAt = pos + 1; break;
-    case '3': ticks = 60; letterAt = pos + 2; break;
+    case '2':
+      ticks = 960;
+      letterAt = pos + 1;
+      break;
+    case '4':
+      ticks = 480;
+      letterAt = pos + 1;
+      break;
+    case '8':
+      ticks = 240;
+      letterAt = pos + 1;
+      break;
+    case '3':
+      ticks = 60;
+      letterAt = pos + 2;
+      break;
     default: break;
   }
 
@@ -122,8 +134,8 @@ std::string RestTooLong(uint64_t ticks, const char* where) {
          " is too long for a MIDI delta time";
 }
 
-int ProcessTxtNote(const uint8_t* text, size_t size, size_t& pos,
-                   uint8_t*& out, ConversionState& state, std::string& error) {
+int ProcessTxtNote(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
+                   ConversionState& state, std::string& error) {
   return TranslateElement(text, size, pos, out, state.NoteGap,
                           DefaultTicks(state.txtDuration), state.txtOctave,
                           error);

@@ -7,9 +7,9 @@ namespace {
 
 struct NoteCase {
   const char* text;
-  const char* bytes;   // what the element appends to the track
-  size_t consumed;     // text bytes the cursor moves over
-  uint64_t gapAfter;   // NoteGap afterwards
+  const char* bytes;  // what the element appends to the track
+  size_t consumed;    // text bytes the cursor moves over
+  uint64_t gapAfter;  // NoteGap afterwards
 };
 
 // Translates the first element of `text` with d=4, o=5 and no pending rest.
@@ -30,8 +30,8 @@ Translated Translate(const std::string& text, ConversionState state) {
   std::vector<uint8_t> data(text.begin(), text.end());
   t.track.resize(kMaxNoteBytes);
   uint8_t* out = t.track.data();
-  t.returned = ProcessTxtNote(data.data(), data.size(), t.pos, out, t.state,
-                              t.error);
+  t.returned =
+      ProcessTxtNote(data.data(), data.size(), t.pos, out, t.state, t.error);
   t.track.resize(static_cast<size_t>(out - t.track.data()));
   return t;
 }
@@ -61,7 +61,7 @@ TEST(ProcessTxtNote, TranslatesEachElementForm) {
       {"p.,", "", 2, 480},  // a pause is never dotted
       {"5c,", "", 1, 0},    // the 'c' is read next, with the default length
       {"C,", "", 1, 0},
-      {"3c,", "", 3, 0},    // the ',' is what stands where the letter would
+      {"3c,", "", 3, 0},  // the ',' is what stands where the letter would
       {"i,", "", 1, 0},
       {"z,", "", 1, 0},
       {",", "", 1, 0},
@@ -121,10 +121,10 @@ TEST(ProcessTxtNote, DefaultLengthFollowsTheDurationSetting) {
     int32_t duration;
     const char* bytes;
   } cases[] = {
-      {8, "00 90 3C 64 81 70 80 3C 64"},   // 240 ticks
-      {3, "00 90 3C 64 85 00 80 3C 64"},   // 640 ticks
-      {1, "00 90 3C 64 8F 00 80 3C 64"},   // 1920 ticks
-      {4000, "00 90 3C 64 00 80 3C 64"},   // shorter than a tick
+      {8, "00 90 3C 64 81 70 80 3C 64"},  // 240 ticks
+      {3, "00 90 3C 64 85 00 80 3C 64"},  // 640 ticks
+      {1, "00 90 3C 64 8F 00 80 3C 64"},  // 1920 ticks
+      {4000, "00 90 3C 64 00 80 3C 64"},  // shorter than a tick
   };
   for (const auto& c : cases) {
     ConversionState state = Defaults();
@@ -141,7 +141,7 @@ TEST(ProcessTxtNote, PendingRestBecomesTheNoteDeltaTime) {
   EXPECT_EQ(10, t.returned);
   EXPECT_EQ(0u, t.state.NoteGap);
 
-  state.NoteGap = 0x0FFFFFFF;  // the longest delta time there is
+  state.NoteGap = 0x0FFFFFFF;   // the longest delta time there is
   t = Translate("c.,", state);  // with the longest length: the most bytes
   EXPECT_EQ("FF FF FF 7F 90 3C 64 85 50 80 3C 64", Hex(t.track));
   EXPECT_EQ(kMaxNoteBytes, t.track.size());

@@ -43,8 +43,8 @@ constexpr size_t kTrackBlock = 1 << 16;
 // element and its separator and `out` past the events. Returns the number of
 // bytes written, or -1 with the reason in `error` when the note is outside
 // the MIDI range or the rest before it is too long for a delta time.
-int ProcessTxtNote(const uint8_t* text, size_t size, size_t& pos,
-                   uint8_t*& out, ConversionState& state, std::string& error);
+int ProcessTxtNote(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
+                   ConversionState& state, std::string& error);
 
 // Translates the elements of the notes section from text[pos] up to the
 // carriage return that ends it (one where an element would begin) or the

@@ -179,10 +179,10 @@ bool Txt_To_MIDI(const uint8_t* text, size_t size, std::string_view inName,
     error = std::string(inName) + ": " + reason;
     return false;
   }
-  if (!WriteFileAtomic(outName,
-                       {{header.data(), header.size()},
-                        {track.data(), track.size()}},
-                       reason)) {
+  if (!WriteFileAtomic(
+          outName,
+          {{header.data(), header.size()}, {track.data(), track.size()}},
+          reason)) {
     error = outName + ": " + reason;
     return false;
   }

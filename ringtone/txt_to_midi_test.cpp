@@ -133,11 +133,11 @@ TEST(BuildMIDI, LongRingtonesFillOneGrowingTrack) {
   // Each note is 9 bytes after the first, which has no rest before it;
   // every later one has a 480-tick rest (2 bytes) in front.
   uint32_t length = 7 + 9 + 2999 * 10 + 5;
-  EXPECT_EQ(Hex({static_cast<uint8_t>(length >> 24),
-                 static_cast<uint8_t>(length >> 16),
-                 static_cast<uint8_t>(length >> 8),
-                 static_cast<uint8_t>(length)}),
-            Hex(std::vector<uint8_t>(b.track.begin() + 4, b.track.begin() + 8)));
+  EXPECT_EQ(
+      Hex({static_cast<uint8_t>(length >> 24),
+           static_cast<uint8_t>(length >> 16),
+           static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)}),
+      Hex(std::vector<uint8_t>(b.track.begin() + 4, b.track.begin() + 8)));
   EXPECT_EQ(8 + length, b.track.size());
 }
 

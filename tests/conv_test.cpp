@@ -113,7 +113,8 @@ class Conv : public TempDir {
   }
 
   // Runs conv in the work folder with the arguments.
-  Result Run(const std::vector<std::string>& args, const std::string& prefix = "") {
+  Result Run(const std::vector<std::string>& args,
+             const std::string& prefix = "") {
     std::string command = "cd ";
     command += Quote(Path("work"));
     command += " && ";
@@ -191,8 +192,9 @@ class ConvPosix : public Conv {};
 TEST_F(Conv, ConvertsARingtoneIntoAMidiFileBesideIt) {
   Write("tune.txt", kTune);
   Result r = Run({"tune.txt"});
-  EXPECT_EQ(kTitle + "Convert tune.txt to tune.MID\nName: Tune\n"
-                     "BPM: 120, dur = 4, scale = 5\n",
+  EXPECT_EQ(kTitle +
+                "Convert tune.txt to tune.MID\nName: Tune\n"
+                "BPM: 120, dur = 4, scale = 5\n",
             r.out);
   EXPECT_EQ("", r.err);
   EXPECT_EQ(0, r.status);
@@ -227,8 +229,10 @@ TEST_F(Conv, ChoosesTheDirectionByTheLastExtension) {
       {"a.b.txt", "a.b.txt", "a.b.txt to a.b.MID", "a.b.MID"},
       {"dot.txt", "./dot.txt", "./dot.txt to ./dot.MID", "dot.MID"},
       {"sub/.txt", "sub/.txt", "sub/.txt to sub/.MID", "sub/.MID"},
-      {"sub/x.y.TXT", "sub/x.y.TXT", "sub/x.y.TXT to sub/x.y.MID", "sub/x.y.MID"},
-      {backslashFile, "sub\\w.TXT", "sub\\w.TXT to sub\\w.MID", backslashOutput},
+      {"sub/x.y.TXT", "sub/x.y.TXT", "sub/x.y.TXT to sub/x.y.MID",
+       "sub/x.y.MID"},
+      {backslashFile, "sub\\w.TXT", "sub\\w.TXT to sub\\w.MID",
+       backslashOutput},
       {".txt", ".txt", "", ""},
       {"song", "song", "", ""},
       {"song.wav", "song.wav", "", ""},
@@ -256,16 +260,20 @@ TEST_F(Conv, ChoosesTheDirectionByTheLastExtension) {
 
 TEST_F(Conv, ShowsTheUsageWhenAsked) {
   Write("tune.txt", kTune);
-  const std::string usage =
-      kTitle +
-      "Converts Tavolet (TXT) files to Harmodesk (MID)\n"
-      "   By the conv developers\n"
-      "   Questions and reports: see README\n"
-      "   Home: see README\n"
-      "\n"
-      "Usage: " + ProgramName() + " [input]\n";
+  const std::string usage = kTitle +
+                            "Converts Tavolet (TXT) files to Harmodesk (MID)\n"
+                            "   By the conv developers\n"
+                            "   Questions and reports: see README\n"
+                            "   Home: see README\n"
+                            "\n"
+                            "Usage: " +
+                            ProgramName() + " [input]\n";
   const std::vector<std::vector<std::string>> cases = {
-      {}, {"-h"}, {"tune.txt", "-x"}, {"tune.txt", "/x"}, {"/no/such/file.txt"},
+      {},
+      {"-h"},
+      {"tune.txt", "-x"},
+      {"tune.txt", "/x"},
+      {"/no/such/file.txt"},
       {"-"},
   };
   for (const auto& args : cases) {
@@ -342,8 +350,9 @@ TEST_F(Conv, ReportsAnOutputThatCannotBeWritten) {
   Write("tune.txt", kTune);
   std::filesystem::create_directory(dir_ / "work" / "tune.MID");
   Result r = Run({"tune.txt"});
-  EXPECT_EQ(kTitle + "Convert tune.txt to tune.MID\nName: Tune\n"
-                     "BPM: 120, dur = 4, scale = 5\n",
+  EXPECT_EQ(kTitle +
+                "Convert tune.txt to tune.MID\nName: Tune\n"
+                "BPM: 120, dur = 4, scale = 5\n",
             r.out);
   // Windows refuses to put a file in a folder's place as it refuses access.
   EXPECT_EQ(OnWindows() ? "conv: tune.MID: Permission denied\n"
@@ -372,7 +381,8 @@ TEST_F(ConvPosix, ConvertsLongRingtonesAndLongNames) {
   std::string notes;
   for (int i = 0; i < 500; ++i)
     notes += "16a#4,";
-  std::string file = std::string(251, 'f') + ".txt";  // the longest name ext4 allows
+  std::string file =
+      std::string(251, 'f') + ".txt";  // the longest name ext4 allows
   Write(file, name + ":d=4,o=5,b=200:" + notes);
   Result r = Run({file});
   std::string out = file.substr(0, 252) + "MID";
@@ -389,8 +399,8 @@ TEST_F(ConvPosix, ConvertsLongRingtonesAndLongNames) {
 
 TEST_F(Conv, ConvertsEveryExampleIntoAFileStrictReadersAccept) {
   int converted = 0;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::string(CONV_SOURCE_DIR) + "/examples")) {
+  for (const auto& entry : std::filesystem::directory_iterator(
+           std::string(CONV_SOURCE_DIR) + "/examples")) {
     if (entry.path().extension() != ".txt")
       continue;
     std::string name = entry.path().filename().string();
@@ -468,16 +478,17 @@ TEST_F(Conv, ListsFilesWrittenByAnotherProgram) {
 TEST_F(Conv, ListsWhatItConvertedAsAnotherReaderSeesIt) {
   std::vector<std::filesystem::path> ringtones;
   for (const char* folder : {"/examples", "/tests/fixtures"}) {
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::string(CONV_SOURCE_DIR) + folder)) {
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::string(CONV_SOURCE_DIR) + folder)) {
       if (entry.path().extension() == ".txt")
         ringtones.push_back(entry.path());
     }
   }
   ASSERT_FALSE(ringtones.empty());
   for (const auto& ringtone : ringtones) {
-    std::filesystem::copy_file(ringtone, dir_ / "work" / "tune.txt",
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(
+        ringtone, dir_ / "work" / "tune.txt",
+        std::filesystem::copy_options::overwrite_existing);
     ASSERT_EQ(0, Run({"tune.txt"}).status) << ringtone;
     Result r = Run({"tune.MID"});
     EXPECT_EQ(kTitle + "Convert tune.MID to tune.TXT\n" +
@@ -490,7 +501,8 @@ TEST_F(Conv, ListsWhatItConvertedAsAnotherReaderSeesIt) {
 // Runs conv as an unprivileged user when the tests run as root, for whom
 // file permissions do not bind.
 std::string Unprivileged() {
-  return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+  return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups"
+                        : "";
 }
 
 TEST_F(ConvPosix, ReportsFoldersAndFilesItMayNotUse) {
@@ -498,13 +510,16 @@ TEST_F(ConvPosix, ReportsFoldersAndFilesItMayNotUse) {
   std::filesystem::permissions(dir_ / "work", std::filesystem::perms(0777));
   std::filesystem::create_directory(dir_ / "work" / "locked");
   Write("locked/tune.txt", kTune);
-  std::filesystem::permissions(dir_ / "work" / "locked", std::filesystem::perms(0555));
+  std::filesystem::permissions(dir_ / "work" / "locked",
+                               std::filesystem::perms(0555));
   Write("secret.txt", kTune);
-  std::filesystem::permissions(dir_ / "work" / "secret.txt", std::filesystem::perms(0));
+  std::filesystem::permissions(dir_ / "work" / "secret.txt",
+                               std::filesystem::perms(0));
 
   Result r = Run({"locked/tune.txt"}, Unprivileged());
-  EXPECT_EQ(kTitle + "Convert locked/tune.txt to locked/tune.MID\nName: Tune\n"
-                     "BPM: 120, dur = 4, scale = 5\n",
+  EXPECT_EQ(kTitle +
+                "Convert locked/tune.txt to locked/tune.MID\nName: Tune\n"
+                "BPM: 120, dur = 4, scale = 5\n",
             r.out);
   EXPECT_EQ("conv: locked/tune.MID: Permission denied\n", r.err);
   EXPECT_EQ(1, r.status);
@@ -514,7 +529,8 @@ TEST_F(ConvPosix, ReportsFoldersAndFilesItMayNotUse) {
   EXPECT_EQ("conv: secret.txt: Permission denied\n", r.err);
   EXPECT_EQ(1, r.status);
   EXPECT_EQ("locked locked/tune.txt secret.txt", WorkListing());
-  std::filesystem::permissions(dir_ / "work" / "locked", std::filesystem::perms(0755));
+  std::filesystem::permissions(dir_ / "work" / "locked",
+                               std::filesystem::perms(0755));
 }
 
 TEST_F(ConvPosix, ConvertsAFiftyMegabyteRingtoneInMemoryLinearInItsSize) {
@@ -557,7 +573,8 @@ TEST_F(ConvPosix, ConvertsAFiftyMegabyteRingtoneInMemoryLinearInItsSize) {
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
   long peakBytes = usage.ru_maxrss * 1024L;
-  long bound = static_cast<long>(text.size() + written.size()) + 16L * 1024 * 1024;
+  long bound =
+      static_cast<long>(text.size() + written.size()) + 16L * 1024 * 1024;
   EXPECT_LE(peakBytes, bound);
   std::printf("conv's peak memory: %ld MB for %zu MB in and %zu MB out\n",
               peakBytes >> 20, text.size() >> 20, written.size() >> 20);
@@ -570,11 +587,12 @@ TEST_F(Conv, ListsWhatIsThereOfAChunkClaimingFourGigabytes) {
       "00 FF 51 03 07 A1 20 00 90 3C 64");
   Write("huge.mid", std::string(bytes.begin(), bytes.end()));
   Result r = Run({"huge.mid"});
-  EXPECT_EQ(kTitle +
-                "Convert huge.mid to huge.TXT\nType: 0\nNum MTRK: 1\nTime: 480\n"
-                "MTRK\nET: 0     Tempo: 500000, BPM = 120\n"
-                "ET: 0     NoteOn: ch=0 note=C, dur=100\nUnexpected end of data\n",
-            r.out);
+  EXPECT_EQ(
+      kTitle +
+          "Convert huge.mid to huge.TXT\nType: 0\nNum MTRK: 1\nTime: 480\n"
+          "MTRK\nET: 0     Tempo: 500000, BPM = 120\n"
+          "ET: 0     NoteOn: ch=0 note=C, dur=100\nUnexpected end of data\n",
+      r.out);
   EXPECT_EQ("", r.err);
   EXPECT_EQ(0, r.status);
 }

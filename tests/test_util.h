@@ -13,7 +13,8 @@ inline std::vector<uint8_t> Bytes(const std::string& hex) {
       ++i;
       continue;
     }
-    bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    bytes.push_back(
+        static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
     i += 2;
   }
   return bytes;
