@@ -6,17 +6,7 @@
 
 #include <sys/stat.h>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <process.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
+#include "platform/write.h"
 
 namespace {
 
@@ -24,95 +14,7 @@ std::string ErrorText(int number) {
   return std::strerror(number);
 }
 
-// The folder part of a file name, separator included; empty for the
-// current folder.
-std::string FolderOf(const std::string& name) {
-#ifdef _WIN32
-  size_t slash = name.find_last_of("/\\:");
-#else
-  size_t slash = name.find_last_of('/');
-#endif
-  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
-
-// The only platform-specific part: creating a fresh file under a unique
-// name, and moving it over an existing one.
-#ifdef _WIN32
-
-FILE* CreateTemporary(const std::string& folder, std::string& tempName) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempName = folder + ".conv-" + std::to_string(_getpid()) + "-" +
-               std::to_string(attempt);
-    int fd = _open(tempName.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
-                   _S_IREAD | _S_IWRITE);
-    if (fd >= 0) {
-      FILE* file = _fdopen(fd, "wb");
-      if (file == nullptr) {
-        int saved = errno;
-        _close(fd);
-        std::remove(tempName.c_str());
-        errno = saved;
-      }
-      return file;
-    }
-    if (errno != EEXIST)
-      return nullptr;
-  }
-  return nullptr;
-}
-
-bool ReplaceFile(const std::string& from, const std::string& to) {
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
-    return true;
-  errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
-  return false;
-}
-
-#else
-
-FILE* CreateTemporary(const std::string& folder, std::string& tempName) {
-  tempName = folder + ".conv-XXXXXX";
-  int fd = mkstemp(tempName.data());
-  if (fd < 0)
-    return nullptr;
-  // mkstemp makes the file private; give it the mode a newly created
-  // output file would have.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    int saved = errno;
-    close(fd);
-    unlink(tempName.c_str());
-    errno = saved;
-  }
-  return file;
-}
-
-bool ReplaceFile(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
-#endif
-
 }  // namespace
-
-void AdviseLargeBuffer(void* data, size_t size) {
-#ifdef __linux__
-  // Only whole, aligned 2 MB pages can be large pages.
-  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-  uintptr_t start =
-      (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
-  uintptr_t end =
-      (reinterpret_cast<uintptr_t>(data) + size) & ~(kLargePage - 1);
-  if (end > start)
-    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)size;
-#endif
-}
 
 bool PathExists(const char* name) {
   struct stat status;
@@ -177,35 +79,6 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     char y = b[i] >= 'A' && b[i] <= 'Z' ? b[i] - 'A' + 'a' : b[i];
     if (x != y)
       return false;
-  }
-  return true;
-}
-
-bool WriteFileAtomic(const std::string& name,
-                     std::initializer_list<Block> blocks, std::string& error) {
-  std::string tempName;
-  FILE* file = CreateTemporary(FolderOf(name), tempName);
-  if (file == nullptr) {
-    error = ErrorText(errno);
-    return false;
-  }
-  int failure = 0;
-  errno = 0;
-  for (const Block& block : blocks) {
-    if (failure == 0 &&
-        std::fwrite(block.data, 1, block.size, file) != block.size)
-      failure = errno ? errno : EIO;
-  }
-  if (failure == 0 && std::fflush(file) != 0)
-    failure = errno ? errno : EIO;
-  if (std::fclose(file) != 0 && failure == 0)
-    failure = errno ? errno : EIO;
-  if (failure == 0 && !ReplaceFile(tempName, name))
-    failure = errno ? errno : EIO;
-  if (failure != 0) {
-    std::remove(tempName.c_str());
-    error = ErrorText(failure);
-    return false;
   }
   return true;
 }

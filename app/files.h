@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,11 +15,6 @@ bool PathExists(const char* name);
 bool LoadFileAt(const char* name, std::vector<uint8_t>& data,
                 std::string& error);
 
-// Asks the system to back a large buffer that is about to be filled with
-// large pages, which makes filling it much cheaper; does nothing where that
-// cannot be asked or the buffer is small.
-void AdviseLargeBuffer(void* data, size_t size);
-
 // Returns the index just after the last '.' of `name` that stands at index 1
 // or later, or std::string::npos if there is none.
 size_t FindExtension(std::string_view name);
@@ -28,15 +22,3 @@ size_t FindExtension(std::string_view name);
 // True if `a` and `b` are equal when the ASCII letters A to Z are taken as
 // their lower-case forms.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
-
-// One stretch of bytes to be written.
-struct Block {
-  const uint8_t* data;
-  size_t size;
-};
-
-// Writes the blocks, one write each, to a new file in the folder of `name`,
-// then puts it in place of `name`: the file is either absent, left as it
-// was, or complete. Returns false with the reason in `error`.
-bool WriteFileAtomic(const std::string& name,
-                     std::initializer_list<Block> blocks, std::string& error);

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <limits>
 
-#include "app/files.h"
+#include "platform/write.h"
 #include "midi/layout.h"
 #include "midi/varlen.h"
 #include "ringtone/ringtone.h"

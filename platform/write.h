@@ -1,0 +1,26 @@
+#pragma once
+
+// What the program asks of the operating system when it writes: a file
+// put in place whole, and a hint for large buffers.
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+// Asks the system to back a large buffer that is about to be filled with
+// large pages, which makes filling it much cheaper; does nothing where that
+// cannot be asked or the buffer is small.
+void AdviseLargeBuffer(void* data, size_t size);
+
+// One stretch of bytes to be written.
+struct Block {
+  const uint8_t* data;
+  size_t size;
+};
+
+// Writes the blocks, one write each, to a new file in the folder of `name`,
+// then puts it in place of `name`: the file is either absent, left as it
+// was, or complete. Returns false with the reason in `error`.
+bool WriteFileAtomic(const std::string& name,
+                     std::initializer_list<Block> blocks, std::string& error);
