@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "midi/contract.h"
 #include "midi/layout.h"
 #include "midi/varlen.h"
 
@@ -63,14 +64,15 @@ void PutHeaderLine(TextOut& out, const char* label, uint32_t value) {
 }  // namespace
 
 void MIDI_To_Txt(const uint8_t* data, size_t size, TextOut& out) {
-  if (size < kHeaderChunkSize || GetBigEndian(data, 0, 4) != kChunkHeader ||
-      GetBigEndian(data, 4, 4) != kHeaderLength) {
+  if (size < kHeaderChunkSize ||
+      GetBigEndian(data, size, 0, 4) != kChunkHeader ||
+      GetBigEndian(data, size, 4, 4) != kHeaderLength) {
     Done(out, Put(Room(out, kLine), "Invalid MIDI file\n"));
     return;
   }
-  PutHeaderLine(out, "Type: ", GetBigEndian(data, 8, 2));
-  PutHeaderLine(out, "Num MTRK: ", GetBigEndian(data, 10, 2));
-  PutHeaderLine(out, "Time: ", GetBigEndian(data, 12, 2));
+  PutHeaderLine(out, "Type: ", GetBigEndian(data, size, 8, 2));
+  PutHeaderLine(out, "Num MTRK: ", GetBigEndian(data, size, 10, 2));
+  PutHeaderLine(out, "Time: ", GetBigEndian(data, size, 12, 2));
   if (size - kHeaderChunkSize < kChunkFrameSize) {
     Done(out, Put(Room(out, kLine), kEndOfData));
     return;
@@ -80,8 +82,9 @@ void MIDI_To_Txt(const uint8_t* data, size_t size, TextOut& out) {
 
 uint64_t ProcessChunk(const uint8_t* data, size_t size, size_t start,
                       TextOut& out) {
-  uint32_t id = GetBigEndian(data, start, 4);
-  uint32_t length = GetBigEndian(data, start + 4, 4);
+  CONV_EXPECT(start <= size && size - start >= kChunkFrameSize);
+  uint32_t id = GetBigEndian(data, size, start, 4);
+  uint32_t length = GetBigEndian(data, size, start + 4, 4);
   uint64_t end = uint64_t{start} + kChunkFrameSize + length;
   if (id != kChunkTrack) {
     char* p = Room(out, kLine);
@@ -132,7 +135,7 @@ bool InputMETA(const uint8_t* data, size_t size, size_t& pos, char*& at) {
   if (data[pos] == kMetaTempo && data[pos + 1] == kMetaTempoLength) {
     if (size - pos < 5)
       return false;
-    uint32_t tempo = GetBigEndian(data, pos + 2, 3);
+    uint32_t tempo = GetBigEndian(data, size, pos + 2, 3);
     at = Put(at, "Tempo: ");
     at = PutDecimal(at, tempo);
     at = Put(at, ", BPM = ");

@@ -21,4 +21,5 @@ uint64_t ProcessChunk(const uint8_t* data, size_t size, size_t start,
 // `at` (which has room for a line): a tempo or the end of track, advancing
 // `pos` past it; anything else is left for the caller to read on from
 // `pos`. Returns false when a tempo is cut off by the end of the data.
-bool InputMETA(const uint8_t* data, size_t size, size_t& pos, char*& at);
+[[nodiscard]] bool InputMETA(const uint8_t* data, size_t size, size_t& pos,
+                             char*& at);

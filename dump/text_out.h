@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "midi/contract.h"
+
 // Text gathered in a fixed buffer and handed on whenever the buffer fills:
 // to `file`, or, when that is null, to the end of `kept`. A failed write
 // shows in the file's error indicator.
@@ -14,6 +16,7 @@ struct TextOut {
   std::FILE* file = nullptr;
   std::string kept;
   size_t used = 0;
+  size_t asked = 0;  // the end of the room last handed out
   char buffer[1 << 16];
 };
 
@@ -26,13 +29,19 @@ void Flush(TextOut& out);
 // Returns where at least `n` (at most kMaxPiece) bytes may be written; the
 // writer then sets `out.used` to the end of what it wrote.
 inline char* Room(TextOut& out, size_t n) {
+  CONV_EXPECT(n <= kMaxPiece);
   if (sizeof out.buffer - out.used < n)
     Flush(out);
+#ifdef CONV_CHECKS
+  out.asked = out.used + n;
+#endif
   return out.buffer + out.used;
 }
 
-// Marks the text up to `end` as written.
+// Marks the text up to `end`, which lies inside the room last asked for, as
+// written.
 inline void Done(TextOut& out, const char* end) {
+  CONV_EXPECT(end >= out.buffer + out.used && end <= out.buffer + out.asked);
   out.used = static_cast<size_t>(end - out.buffer);
 }
 

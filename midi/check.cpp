@@ -61,9 +61,9 @@ bool CheckWrittenMIDI(const uint8_t* data, size_t size, std::string& error) {
     if (data[i] != kWrittenHeader[i])
       return r.Fail("header differs from the format 0 header");
   }
-  if (GetBigEndian(data, r.pos, 4) != kChunkTrack)
+  if (GetBigEndian(data, size, r.pos, 4) != kChunkTrack)
     return r.Fail("second chunk is not a track");
-  uint32_t length = GetBigEndian(data, r.pos + 4, 4);
+  uint32_t length = GetBigEndian(data, size, r.pos + 4, 4);
   r.pos += kChunkFrameSize;
   if (length != size - r.pos)
     return r.Fail("track length " + std::to_string(length) + " but " +

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "midi/contract.h"
+
 // Chunk ids as big-endian 32-bit numbers.
 constexpr uint32_t kChunkHeader = 0x4D546864;  // "MThd"
 constexpr uint32_t kChunkTrack = 0x4D54726B;   // "MTrk"
@@ -32,13 +34,17 @@ constexpr uint8_t kVelocity = 0x64;
 // Writes `value` as `width` bytes, most significant first, at the cursor
 // `out`, and advances it past them.
 inline void PutBigEndian(uint32_t value, int width, uint8_t*& out) {
+  CONV_EXPECT(width >= 1 && width <= 4);
   for (int shift = 8 * (width - 1); shift >= 0; shift -= 8)
     *out++ = static_cast<uint8_t>(value >> shift);
 }
 
-// Assembles `width` bytes at data[at], most significant first; the caller
-// guarantees they lie inside the data.
-inline uint32_t GetBigEndian(const uint8_t* data, size_t at, int width) {
+// Assembles `width` (1 to 4) bytes at data[at], most significant first;
+// the caller guarantees they lie inside data[0, size).
+[[nodiscard]] inline uint32_t GetBigEndian(const uint8_t* data, size_t size,
+                                           size_t at, int width) {
+  CONV_EXPECT(width >= 1 && width <= 4 && at <= size &&
+              size - at >= static_cast<size_t>(width));
   uint32_t value = 0;
   for (int i = 0; i < width; ++i)
     value = (value << 8) | data[at + i];

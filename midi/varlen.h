@@ -12,7 +12,7 @@ constexpr int kMaxVarLenBytes = 4;
 // has room for kMaxVarLenBytes, and advances it past the bytes written.
 // Returns their number (1 to 4); returns 0 and writes nothing when the value
 // exceeds kMaxVarLen. Inline: every note writes two.
-inline int WriteVarLen(uint32_t value, uint8_t*& out) {
+[[nodiscard]] inline int WriteVarLen(uint32_t value, uint8_t*& out) {
   // Delta times and note lengths mostly fit one or two bytes.
   if (value < 0x80) {
     *out++ = static_cast<uint8_t>(value);
@@ -40,8 +40,8 @@ inline int WriteVarLen(uint32_t value, uint8_t*& out) {
 // Any number of continuation bytes is accepted; the value wraps in 32 bits.
 // Returns false, leaving `pos` at `size`, when the data ends inside it.
 // Inline: the listing reads one for every event.
-inline bool ReadVarLen(const uint8_t* data, size_t size, size_t& pos,
-                       uint32_t& value) {
+[[nodiscard]] inline bool ReadVarLen(const uint8_t* data, size_t size,
+                                     size_t& pos, uint32_t& value) {
   value = 0;
   while (pos < size) {
     uint8_t byte = data[pos++];

@@ -22,5 +22,6 @@ struct Block {
 // Writes the blocks, one write each, to a new file in the folder of `name`,
 // then puts it in place of `name`: the file is either absent, left as it
 // was, or complete. Returns false with the reason in `error`.
-bool WriteFileAtomic(const std::string& name,
-                     std::initializer_list<Block> blocks, std::string& error);
+[[nodiscard]] bool WriteFileAtomic(const std::string& name,
+                                   std::initializer_list<Block> blocks,
+                                   std::string& error);

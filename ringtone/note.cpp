@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "midi/contract.h"
 #include "midi/layout.h"
 #include "midi/varlen.h"
 #include "ringtone/ringtone.h"
@@ -112,16 +113,18 @@ TranslateElement(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
   }
 
   uint8_t* start = out;
-  WriteVarLen(static_cast<uint32_t>(gap), out);
+  int deltaBytes = WriteVarLen(static_cast<uint32_t>(gap), out);
   out[0] = kNoteOn;
   out[1] = static_cast<uint8_t>(note);
   out[2] = kVelocity;
   out += 3;
-  WriteVarLen(ticks, out);
+  int lengthBytes = WriteVarLen(ticks, out);
   out[0] = kNoteOff;
   out[1] = static_cast<uint8_t>(note);
   out[2] = kVelocity;
   out += 3;
+  CONV_EXPECT(deltaBytes > 0 && lengthBytes > 0 &&
+              static_cast<size_t>(out - start) <= kMaxNoteBytes);
   gap = 0;
   pos = std::min(at + 1, size);
   return static_cast<int>(out - start);
@@ -162,6 +165,7 @@ bool TranslateNotes(const uint8_t* text, size_t size, size_t pos,
         break;
       }
     }
+    CONV_EXPECT(out <= track.data() + track.size());
     used = static_cast<size_t>(out - track.data());
   }
   track.resize(used);

@@ -24,7 +24,8 @@ constexpr int32_t kDefaultBeatsPerMinute = 63;
 // long (leading white space, optional sign, digits; the result truncated to
 // 32 bits), reading nothing at or past `size`. Returns 0 if there are no
 // digits.
-int32_t ParseSettingNumber(const uint8_t* text, size_t size, size_t pos);
+[[nodiscard]] int32_t ParseSettingNumber(const uint8_t* text, size_t size,
+                                         size_t pos);
 
 // The diagnostic for rest time that no delta time can hold, `where` saying
 // what it stands before.
@@ -43,28 +44,31 @@ constexpr size_t kTrackBlock = 1 << 16;
 // element and its separator and `out` past the events. Returns the number of
 // bytes written, or -1 with the reason in `error` when the note is outside
 // the MIDI range or the rest before it is too long for a delta time.
-int ProcessTxtNote(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
-                   ConversionState& state, std::string& error);
+[[nodiscard]] int ProcessTxtNote(const uint8_t* text, size_t size, size_t& pos,
+                                 uint8_t*& out, ConversionState& state,
+                                 std::string& error);
 
 // Translates the elements of the notes section from text[pos] up to the
 // carriage return that ends it (one where an element would begin) or the
 // end of the data, appending their events to `track`. Returns false with the
 // reason in `error` where ProcessTxtNote would return -1.
-bool TranslateNotes(const uint8_t* text, size_t size, size_t pos,
-                    std::vector<uint8_t>& track, ConversionState& state,
-                    std::string& error);
+[[nodiscard]] bool TranslateNotes(const uint8_t* text, size_t size, size_t pos,
+                                  std::vector<uint8_t>& track,
+                                  ConversionState& state, std::string& error);
 
 // Builds the MIDI file for a Tavolet text: the 14-byte header chunk in
 // `header` and the whole track chunk in `track`. Appends the "Name:" and
 // "BPM:" lines to `out`. Returns false with the reason in `error` when the
 // text is not a ringtone or cannot be represented in a MIDI file.
-bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
-               std::vector<uint8_t>& track, std::string& out,
-               std::string& error);
+[[nodiscard]] bool BuildMIDI(const uint8_t* text, size_t size,
+                             std::vector<uint8_t>& header,
+                             std::vector<uint8_t>& track, std::string& out,
+                             std::string& error);
 
 // Converts a Tavolet text read from `inName` into the MIDI file `outName`,
 // which is replaced only by a complete file. Appends the program's messages
 // to `out`. Returns false with a diagnostic naming the file in `error`.
-bool Txt_To_MIDI(const uint8_t* text, size_t size, std::string_view inName,
-                 const std::string& outName, std::string& out,
-                 std::string& error);
+[[nodiscard]] bool Txt_To_MIDI(const uint8_t* text, size_t size,
+                               std::string_view inName,
+                               const std::string& outName, std::string& out,
+                               std::string& error);

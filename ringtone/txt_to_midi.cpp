@@ -2,9 +2,10 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/write.h"
+#include "midi/contract.h"
 #include "midi/layout.h"
 #include "midi/varlen.h"
+#include "platform/write.h"
 #include "ringtone/ringtone.h"
 
 namespace {
@@ -133,11 +134,13 @@ bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
   track.reserve(kChunkFrameSize + 7 + (size / 2 + 1) * kMaxNoteBytes +
                 kTrackBlock);
   AdviseLargeBuffer(track.data(), track.capacity());
+  const uint8_t* reserved = track.data();
   track.resize(kChunkFrameSize + 7);
   cursor = track.data();
   PutBigEndian(kChunkTrack, 4, cursor);
   PutBigEndian(0, 4, cursor);  // the length, stored once the body is known
-  WriteVarLen(0, cursor);
+  int startBytes = WriteVarLen(0, cursor);
+  CONV_EXPECT(startBytes == 1);
   *cursor++ = kMeta;
   *cursor++ = kMetaTempo;
   *cursor++ = kMetaTempoLength;
@@ -153,10 +156,13 @@ bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
   size_t used = track.size();
   track.resize(used + kMaxVarLenBytes + 3);
   cursor = track.data() + used;
-  WriteVarLen(static_cast<uint32_t>(state.NoteGap), cursor);
+  int restBytes = WriteVarLen(static_cast<uint32_t>(state.NoteGap), cursor);
+  CONV_EXPECT(restBytes > 0);
   *cursor++ = kMeta;
   *cursor++ = kMetaEndOfTrack;
   *cursor++ = 0;
+  CONV_EXPECT(cursor <= track.data() + track.size() &&
+              track.data() == reserved);
   track.resize(static_cast<size_t>(cursor - track.data()));
 
   uint64_t length = track.size() - kChunkFrameSize;
