@@ -5,31 +5,9 @@
 #include <memory>
 
 #include "tests/test_util.h"
+#include "tests/tune.h"
 
 namespace {
-
-const char kHeader[] = "4D 54 68 64 00 00 00 06 00 00 00 01 01 E0 ";
-const char kHeaderLines[] = "Type: 0\nNum MTRK: 1\nTime: 480\n";
-
-// The file a ringtone "Tune:d=4,o=5,b=120:8c,d,4p,e#.6,2p" converts to.
-const char kTune[] =
-    "4D 54 68 64 00 00 00 06 00 00 00 01 01 E0 "
-    "4D 54 72 6B 00 00 00 28 "
-    "00 FF 51 03 07 A1 20 "
-    "00 90 3C 64 81 70 80 3C 64 "
-    "00 90 3E 64 83 60 80 3E 64 "
-    "83 60 90 4D 64 85 50 80 4D 64 "
-    "87 40 FF 2F 00";
-const char kTuneListing[] =
-    "Type: 0\nNum MTRK: 1\nTime: 480\nMTRK\n"
-    "ET: 0     Tempo: 500000, BPM = 120\n"
-    "ET: 0     NoteOn: ch=0 note=C, dur=100\n"
-    "ET: 240     NoteOff: ch=0 note=60, dur=100\n"
-    "ET: 0     NoteOn: ch=0 note=D, dur=100\n"
-    "ET: 480     NoteOff: ch=0 note=62, dur=100\n"
-    "ET: 480     NoteOn: ch=0 note=F, dur=100\n"
-    "ET: 720     NoteOff: ch=0 note=77, dur=100\n"
-    "ET: 960     End of MTRK\n";
 
 // Lists an exact-size copy of the bytes, so that the address sanitizer
 // catches any read past them.
@@ -46,7 +24,7 @@ std::string List(const std::string& hex) {
 }
 
 TEST(MIDI_To_Txt, ListsHeaderAndEveryEventOfTheTrack) {
-  EXPECT_EQ(kTuneListing, List(kTune));
+  EXPECT_EQ(kTuneListing, List(kTuneBytes));
 }
 
 TEST(MIDI_To_Txt, ListsEventsItDoesNotKnowByteByByte) {
@@ -80,10 +58,10 @@ TEST(MIDI_To_Txt, ListsEventsItDoesNotKnowByteByByte) {
   };
   for (const auto& c : cases) {
     std::string expected =
-        std::string(kHeaderLines) +
+        kWrittenHeaderLines +
         (std::string(c.track).rfind("4D 54 72 6B", 0) == 0 ? "MTRK\n" : "") +
         c.listing;
-    EXPECT_EQ(expected, List(std::string(kHeader) + c.track)) << c.track;
+    EXPECT_EQ(expected, List(kWrittenHeader + c.track)) << c.track;
   }
 }
 
@@ -134,13 +112,12 @@ TEST(MIDI_To_Txt, StopsWhereTheDataEnds) {
       {"4D 54 72 6B 00 00 00 02 00 FF", "MTRK\nET: 0     "},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(std::string(kHeaderLines) + c.listing,
-              List(std::string(kHeader) + c.rest))
+    EXPECT_EQ(kWrittenHeaderLines + c.listing, List(kWrittenHeader + c.rest))
         << c.rest;
 }
 
 TEST(MIDI_To_Txt, EveryTruncationListsAPrefixThenStops) {
-  std::vector<uint8_t> tune = Bytes(kTune);
+  std::vector<uint8_t> tune = Bytes(kTuneBytes);
   const std::string full = kTuneListing;
   const std::string end = "Unexpected end of data\n";
   for (size_t size = 0; size < tune.size(); ++size) {

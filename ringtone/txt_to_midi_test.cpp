@@ -2,6 +2,7 @@
 
 #include "ringtone/ringtone.h"
 #include "tests/test_util.h"
+#include "tests/tune.h"
 
 namespace {
 
@@ -29,18 +30,13 @@ std::string Events(const Built& b) {
 }
 
 TEST(BuildMIDI, WritesHeaderAndWholeTrack) {
-  Built b = Build("Tune:d=4,o=5,b=120:8c,d,4p,e#.6,2p\r\n");
+  Built b = Build(kTuneText);
   ASSERT_TRUE(b.ok) << b.error;
   EXPECT_EQ("Name: Tune\nBPM: 120, dur = 4, scale = 5\n", b.out);
-  EXPECT_EQ("4D 54 68 64 00 00 00 06 00 00 00 01 01 E0", Hex(b.header));
-  EXPECT_EQ(
-      "4D 54 72 6B 00 00 00 28 "
-      "00 FF 51 03 07 A1 20 "
-      "00 90 3C 64 81 70 80 3C 64 "
-      "00 90 3E 64 83 60 80 3E 64 "
-      "83 60 90 4D 64 85 50 80 4D 64 "
-      "87 40 FF 2F 00",
-      Hex(b.track));
+  std::vector<uint8_t> file(b.header);
+  file.insert(file.end(), b.track.begin(), b.track.end());
+  EXPECT_EQ(kTuneBytes, Hex(file));
+  EXPECT_EQ(14u, b.header.size());
 }
 
 TEST(BuildMIDI, EmptyNotesGiveTempoAndEndOfTrack) {

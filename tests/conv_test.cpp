@@ -11,186 +11,14 @@
 #include <cstdlib>
 
 #include "midi/check.h"
-#include "tests/temp_dir.h"
+#include "tests/conv_runner.h"
 #include "tests/test_util.h"
+#include "tests/tune.h"
 
 namespace {
 
-const std::string kTitle = "\nTavolet < > MIDI v1.0 QDT\n\n";
-const std::string kTune = "Tune:d=4,o=5,b=120:8c,d,4p,e#.6,2p\r\n";
-const std::string kTuneBytes =
-    "4D 54 68 64 00 00 00 06 00 00 00 01 01 E0 "
-    "4D 54 72 6B 00 00 00 28 00 FF 51 03 07 A1 20 "
-    "00 90 3C 64 81 70 80 3C 64 00 90 3E 64 83 60 80 3E 64 "
-    "83 60 90 4D 64 85 50 80 4D 64 87 40 FF 2F 00";
-const std::string kTuneNotes =
-    "type 0 tracks 1 ticks 480\n"
-    "tempo 500000 +0\n"
-    "note_on ch0 60 100 +0\nnote_off ch0 60 100 +240\n"
-    "note_on ch0 62 100 +0\nnote_off ch0 62 100 +480\n"
-    "note_on ch0 77 100 +480\nnote_off ch0 77 100 +720\n"
-    "end_of_track +960\n";
-const std::string kTuneListing =
-    "Type: 0\nNum MTRK: 1\nTime: 480\nMTRK\n"
-    "ET: 0     Tempo: 500000, BPM = 120\n"
-    "ET: 0     NoteOn: ch=0 note=C, dur=100\n"
-    "ET: 240     NoteOff: ch=0 note=60, dur=100\n"
-    "ET: 0     NoteOn: ch=0 note=D, dur=100\n"
-    "ET: 480     NoteOff: ch=0 note=62, dur=100\n"
-    "ET: 480     NoteOn: ch=0 note=F, dur=100\n"
-    "ET: 720     NoteOff: ch=0 note=77, dur=100\n"
-    "ET: 960     End of MTRK\n";
-
-// The program under test: the conv built beside these tests, or another
-// build named in CONV_PROGRAM and started through CONV_RUNNER (such as the
-// Windows build under Wine, with CONV_WINDOWS set).
-std::string Program() {
-  const char* program = std::getenv("CONV_PROGRAM");
-  return program && *program ? program : CONV_PROGRAM;
-}
-
-bool OnWindows() {
-  const char* windows = std::getenv("CONV_WINDOWS");
-  return windows && *windows;
-}
-
-// Text as printed on Windows, with CR LF line ends, in the form printed
-// elsewhere: each CR LF becomes LF, and a LF without its CR is marked so that
-// no comparison can pass over it.
-std::string FromWindowsLines(const std::string& text) {
-  std::string lines;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-      continue;
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
-      lines += "<LF without CR>";
-    lines += text[i];
-  }
-  return lines;
-}
-
-// The program's own name, as it reaches the program.
-std::string ProgramName() {
-  if (!OnWindows())
-    return Program();
-  std::string name = "Z:" + Program();
-  std::replace(name.begin(), name.end(), '/', '\\');
-  return name;
-}
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-struct Result {
-  std::string out;
-  std::string err;
-  int status;
-};
-
-// Runs a shell command and returns what it printed on standard output.
-std::string Capture(const std::string& command) {
-  std::string text;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr)
-    return "(cannot run " + command + ")";
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    text.append(buffer, n);
-  pclose(pipe);
-  return text;
-}
-
-class Conv : public TempDir {
- protected:
-  void SetUp() override {
-    TempDir::SetUp();
-    std::filesystem::create_directory(dir_ / "work");
-  }
-
-  // Runs conv in the work folder with the arguments.
-  Result Run(const std::vector<std::string>& args,
-             const std::string& prefix = "") {
-    std::string command = "cd ";
-    command += Quote(Path("work"));
-    command += " && ";
-    command += prefix;
-    command += ' ';
-    if (const char* runner = std::getenv("CONV_RUNNER")) {
-      command += runner;
-      command += ' ';
-    }
-    command += Quote(Program());
-    for (const std::string& arg : args) {
-      command += ' ';
-      command += Quote(arg);
-    }
-    command += " >";
-    command += Quote(Path("stdout"));
-    command += " 2>";
-    command += Quote(Path("stderr"));
-    command += " </dev/null";
-    int status = std::system(command.c_str());
-    Result result{ReadFile("stdout"), ReadFile("stderr"),
-                  WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-    if (OnWindows()) {
-      result.out = FromWindowsLines(result.out);
-      result.err = FromWindowsLines(result.err);
-    }
-    return result;
-  }
-
-  void Write(const std::string& name, const std::string& content) {
-    WriteFile("work/" + name, content);
-  }
-
-  std::string Read(const std::string& name) { return ReadFile("work/" + name); }
-
-  bool Exists(const std::string& name) {
-    return std::filesystem::exists(dir_ / "work" / name);
-  }
-
-  std::string WorkListing() {
-    std::vector<std::string> names;
-    for (const auto& entry :
-         std::filesystem::recursive_directory_iterator(dir_ / "work"))
-      names.push_back(
-          std::filesystem::relative(entry.path(), dir_ / "work").string());
-    std::sort(names.begin(), names.end());
-    std::string text;
-    for (const std::string& name : names)
-      text += (text.empty() ? "" : " ") + name;
-    return text;
-  }
-
-  // Runs one of the tests' Python scripts on a file of the work folder.
-  std::string Script(const std::string& script, const std::string& name) {
-    return Capture("/usr/bin/python3 " +
-                   Quote(std::string(CONV_SOURCE_DIR) + "/tests/" + script) +
-                   " " + Quote(Path("work/" + name)) + " 2>&1");
-  }
-
-  // What an independent, strict MIDI reader sees in a written file.
-  std::string Notes(const std::string& name) {
-    return Script("midi_notes.py", name);
-  }
-
-  // The listing expected of conv, as derived from that reader's view.
-  std::string ListingByAnotherReader(const std::string& name) {
-    return Script("midi_listing.py", name);
-  }
-};
-
-// What only a POSIX system can show: file-size limits, permissions for a
-// user other than root, names near the file system's limit, and peak memory.
-class ConvPosix : public Conv {};
-
 TEST_F(Conv, ConvertsARingtoneIntoAMidiFileBesideIt) {
-  Write("tune.txt", kTune);
+  Write("tune.txt", kTuneText);
   Result r = Run({"tune.txt"});
   EXPECT_EQ(kTitle +
                 "Convert tune.txt to tune.MID\nName: Tune\n"
@@ -240,7 +68,7 @@ TEST_F(Conv, ChoosesTheDirectionByTheLastExtension) {
       {"dir.txt/tune", "dir.txt/tune", "", ""},
   };
   for (const auto& c : cases) {
-    Write(c.file, kTune);
+    Write(c.file, kTuneText);
     std::string before = WorkListing();
     Result r = Run({c.argument});
     std::string expected = kTitle;
@@ -259,7 +87,7 @@ TEST_F(Conv, ChoosesTheDirectionByTheLastExtension) {
 }
 
 TEST_F(Conv, ShowsTheUsageWhenAsked) {
-  Write("tune.txt", kTune);
+  Write("tune.txt", kTuneText);
   const std::string usage = kTitle +
                             "Converts Tavolet (TXT) files to Harmodesk (MID)\n"
                             "   By the conv developers\n"
@@ -286,7 +114,7 @@ TEST_F(Conv, ShowsTheUsageWhenAsked) {
 }
 
 TEST_F(Conv, ConvertsAbsolutePathsAndIgnoresFurtherArguments) {
-  Write("tune.txt", kTune);
+  Write("tune.txt", kTuneText);
   std::string absolute = Path("work/tune.txt");
   Result r = Run({absolute, "other"});
   EXPECT_EQ(kTitle + "Convert " + absolute + " to " + Path("work/tune.MID") +
@@ -347,7 +175,7 @@ TEST_F(Conv, WritesNothingForTextItCannotConvert) {
 }
 
 TEST_F(Conv, ReportsAnOutputThatCannotBeWritten) {
-  Write("tune.txt", kTune);
+  Write("tune.txt", kTuneText);
   std::filesystem::create_directory(dir_ / "work" / "tune.MID");
   Result r = Run({"tune.txt"});
   EXPECT_EQ(kTitle +
@@ -498,21 +326,14 @@ TEST_F(Conv, ListsWhatItConvertedAsAnotherReaderSeesIt) {
   }
 }
 
-// Runs conv as an unprivileged user when the tests run as root, for whom
-// file permissions do not bind.
-std::string Unprivileged() {
-  return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups"
-                        : "";
-}
-
 TEST_F(ConvPosix, ReportsFoldersAndFilesItMayNotUse) {
   std::filesystem::permissions(dir_, std::filesystem::perms(0755));
   std::filesystem::permissions(dir_ / "work", std::filesystem::perms(0777));
   std::filesystem::create_directory(dir_ / "work" / "locked");
-  Write("locked/tune.txt", kTune);
+  Write("locked/tune.txt", kTuneText);
   std::filesystem::permissions(dir_ / "work" / "locked",
                                std::filesystem::perms(0555));
-  Write("secret.txt", kTune);
+  Write("secret.txt", kTuneText);
   std::filesystem::permissions(dir_ / "work" / "secret.txt",
                                std::filesystem::perms(0));
 
