@@ -63,6 +63,10 @@ TEST(BuildMIDI, ReadsSettingsAsKeysWithOneSeparatorByte) {
       {"B=90,D=2,O=3,b=120", "BPM: 120, dur = 4, scale = 0", "07 A1 20"},
       {"d: 16 ,b:+240", "BPM: 240, dur = 16, scale = 0", "03 D0 90"},
       {"b=120x7,d=2junk", "BPM: 120, dur = 2, scale = 0", "07 A1 20"},
+      // White space before a number is skipped: tab, line feed, vertical
+      // tab, form feed, carriage return and space, and nothing either side.
+      {"d=\t\n\v\f\r 8,b= 90", "BPM: 90, dur = 8, scale = 0", "0A 2C 2A"},
+      {"d=\b8,b=\x0E" "90", "BPM: 63, dur = 4, scale = 0", "0E 88 3C"},
       {"", "BPM: 63, dur = 4, scale = 0", "0E 88 3C"},
       // Absent, 0 or negative duration and tempo take the defaults; a
       // negative octave is kept.
@@ -118,6 +122,10 @@ TEST(BuildMIDI, NamesAreCopiedWhole) {
   Built empty = Build(":d=4,o=5,b=120:c");
   ASSERT_TRUE(empty.ok);
   EXPECT_EQ("Name: \nBPM: 120, dur = 4, scale = 5\n", empty.out);
+  // The Name line is text: it ends at a zero byte in the name.
+  Built zero = Build(std::string("ab\0cd:d=4:", 11));
+  ASSERT_TRUE(zero.ok);
+  EXPECT_EQ("Name: ab\nBPM: 63, dur = 4, scale = 0\n", zero.out);
 }
 
 TEST(BuildMIDI, LongRingtonesFillOneGrowingTrack) {
@@ -184,6 +192,36 @@ TEST(BuildMIDI, RestsAddUpToTheLongestDeltaTimeAndNoFurther) {
   EXPECT_FALSE(overAtEnd.ok);
   EXPECT_EQ(
       "a rest of 268435470 ticks at the end is too long for a MIDI delta time",
+      overAtEnd.error);
+}
+
+TEST(BuildMIDI, RestsStopAtTheLimitExactly) {
+  // With d=1920 a bare pause lasts one tick: 139,810 whole rests, four
+  // 32nd rests and 15 bare pauses make exactly 0x0FFFFFFF ticks, and one
+  // more pause makes 0x10000000.
+  std::string rests = "x:d=1920:";
+  for (int i = 0; i < 139810; ++i)
+    rests += "1p,";
+  rests += "32p,32p,32p,32p,";
+  for (int i = 0; i < 15; ++i)
+    rests += "p,";
+  Built fits = Build(rests + "c");
+  ASSERT_TRUE(fits.ok) << fits.error;
+  EXPECT_EQ("FF FF FF 7F 90 00 64 01 80 00 64 00 FF 2F 00", Events(fits));
+  Built fitsAtEnd = Build(rests);
+  ASSERT_TRUE(fitsAtEnd.ok) << fitsAtEnd.error;
+  EXPECT_EQ("FF FF FF 7F FF 2F 00", Events(fitsAtEnd));
+
+  Built over = Build(rests + "p,c");
+  EXPECT_FALSE(over.ok);
+  EXPECT_EQ(
+      "a rest of 268435456 ticks before a note is too long for a MIDI delta "
+      "time",
+      over.error);
+  Built overAtEnd = Build(rests + "p");
+  EXPECT_FALSE(overAtEnd.ok);
+  EXPECT_EQ(
+      "a rest of 268435456 ticks at the end is too long for a MIDI delta time",
       overAtEnd.error);
 }
 

@@ -90,9 +90,12 @@ class Conv : public TempDir {
     std::filesystem::create_directory(dir_ / "work");
   }
 
-  // Runs conv in the work folder with the arguments.
+  // Runs conv in the work folder with the arguments, after the shell
+  // commands of `prefix`; its standard output goes to `outputTo` when one
+  // is named (and the result's `out` is then empty).
   Result Run(const std::vector<std::string>& args,
-             const std::string& prefix = "") {
+             const std::string& prefix = "", const std::string& outputTo = "") {
+    std::filesystem::remove(Path("stdout"));
     std::string command = "cd ";
     command += Quote(Path("work"));
     command += " && ";
@@ -108,7 +111,7 @@ class Conv : public TempDir {
       command += Quote(arg);
     }
     command += " >";
-    command += Quote(Path("stdout"));
+    command += outputTo.empty() ? Quote(Path("stdout")) : outputTo;
     command += " 2>";
     command += Quote(Path("stderr"));
     command += " </dev/null";

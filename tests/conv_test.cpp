@@ -204,6 +204,49 @@ TEST_F(ConvPosix, FillingTheDiskLeavesTheOldFileAsItWas) {
   EXPECT_EQ("big.MID big.txt", WorkListing());
 }
 
+TEST_F(ConvPosix, FailsWhenStandardOutputCannotBeWritten) {
+  Write("tune.txt", kTuneText);
+  Write("tune.mid",
+        std::string(Bytes(kTuneBytes).begin(), Bytes(kTuneBytes).end()));
+  for (const char* input : {"tune.txt", "tune.mid", "-h"}) {
+    Result r = Run({input}, "", "/dev/full");
+    EXPECT_EQ("conv: standard output: No space left on device\n", r.err)
+        << input;
+    EXPECT_EQ(1, r.status) << input;
+  }
+  // The conversion itself was done: only its report was lost.
+  EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read("tune.MID"))));
+}
+
+TEST_F(ConvPosix, GivesTheWrittenFileTheModeTheUmaskAllows) {
+  Write("tune.txt", kTuneText);
+  for (const auto& [umask, mode] :
+       {std::pair{"000", 0666}, {"022", 0644}, {"027", 0640}, {"077", 0600}}) {
+    Result r = Run({"tune.txt"}, std::string("umask ") + umask + ";");
+    ASSERT_EQ(0, r.status) << r.err;
+    struct stat status {};
+    ASSERT_EQ(0, stat(Path("work/tune.MID").c_str(), &status));
+    EXPECT_EQ(mode, static_cast<int>(status.st_mode & 0777)) << umask;
+  }
+}
+
+TEST_F(ConvPosix, WritesThroughAFileInTheOutputsOwnFolder) {
+  // Only the subfolder may be written to, so a temporary file made
+  // anywhere else cannot be created.
+  std::filesystem::permissions(dir_, std::filesystem::perms(0755));
+  std::filesystem::create_directory(dir_ / "work" / "sub");
+  Write("sub/tune.txt", kTuneText);
+  std::filesystem::permissions(dir_ / "work" / "sub",
+                               std::filesystem::perms(0777));
+  std::filesystem::permissions(dir_ / "work", std::filesystem::perms(0555));
+  Result r = Run({"sub/tune.txt"}, Unprivileged());
+  std::filesystem::permissions(dir_ / "work", std::filesystem::perms(0755));
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read("sub/tune.MID"))));
+  EXPECT_EQ("sub sub/tune.MID sub/tune.txt", WorkListing());
+}
+
 TEST_F(ConvPosix, ConvertsLongRingtonesAndLongNames) {
   std::string name(3000, 'N');
   std::string notes;
