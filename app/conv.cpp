@@ -37,14 +37,18 @@ bool UsageWanted(int argc, char** argv) {
   return false;
 }
 
+// A failed write shows in standard output's error indicator, which Finish
+// checks once at the end.
 void Print(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  (void)std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 // Reports a failure on standard error as one line; returns the exit status.
+// Standard error is the last place to report to, so its own failure goes
+// unreported.
 int Fail(const std::string& reason) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "conv: %s\n", reason.c_str());
+  (void)std::fflush(stdout);
+  (void)std::fprintf(stderr, "conv: %s\n", reason.c_str());
   return 1;
 }
 
@@ -58,7 +62,7 @@ int Finish(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::fputs(kTitle, stdout);
+  (void)std::fputs(kTitle, stdout);  // checked by Finish, as in Print
   if (UsageWanted(argc, argv)) {
     std::printf(kUsage, argc > 0 ? argv[0] : "conv");
     return Finish(1);

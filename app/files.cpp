@@ -40,7 +40,8 @@ bool LoadFileAt(const char* name, std::vector<uint8_t>& data,
     return false;
   }
   // One read of the whole file: stdio's own buffer would only add a copy.
-  std::setvbuf(file, nullptr, _IONBF, 0);
+  // Where that cannot be had, the read is merely slower.
+  (void)std::setvbuf(file, nullptr, _IONBF, 0);
   data.clear();
   errno = 0;
   size_t length = static_cast<size_t>(status.st_size);
@@ -49,7 +50,7 @@ bool LoadFileAt(const char* name, std::vector<uint8_t>& data,
   data.resize(length);
   bool ok = std::fread(data.data(), 1, length, file) == length;
   int readError = errno;
-  std::fclose(file);
+  (void)std::fclose(file);  // everything wanted has been read or not
   if (!ok) {
     error = "cannot be read in full";
     if (readError != 0)
@@ -75,8 +76,10 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size())
     return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? a[i] - 'A' + 'a' : a[i];
-    char y = b[i] >= 'A' && b[i] <= 'Z' ? b[i] - 'A' + 'a' : b[i];
+    char x =
+        a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    char y =
+        b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
     if (x != y)
       return false;
   }

@@ -1,7 +1,6 @@
 #include "dump/dump.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "midi/contract.h"
 #include "midi/layout.h"
@@ -52,11 +51,10 @@ bool ListNote(const uint8_t* data, size_t size, size_t& pos, uint8_t status,
   return true;
 }
 
-void PutHeaderLine(TextOut& out, const char* label, uint32_t value) {
-  char* p = Room(out, kLine);
-  size_t length = std::strlen(label);
-  std::memcpy(p, label, length);
-  p = PutDecimal(p + length, value);
+template <size_t N>
+void PutHeaderLine(TextOut& out, const char (&label)[N], uint32_t value) {
+  char* p = Put(Room(out, kLine), label);
+  p = PutDecimal(p, value);
   *p++ = '\n';
   Done(out, p);
 }

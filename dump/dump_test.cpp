@@ -122,7 +122,7 @@ TEST(MIDI_To_Txt, EveryTruncationListsAPrefixThenStops) {
   const std::string end = "Unexpected end of data\n";
   for (size_t size = 0; size < tune.size(); ++size) {
     std::string listing =
-        List(std::vector<uint8_t>(tune.begin(), tune.begin() + size));
+        List(std::vector<uint8_t>(tune.data(), tune.data() + size));
     if (size < 14) {
       EXPECT_EQ("Invalid MIDI file\n", listing) << size;
       continue;

@@ -8,7 +8,7 @@ void Flush(TextOut& out) {
   if (out.file == nullptr)
     out.kept.append(out.buffer, out.used);
   else
-    std::fwrite(out.buffer, 1, out.used, out.file);
+    (void)std::fwrite(out.buffer, 1, out.used, out.file);
   out.used = 0;
 }
 
@@ -28,11 +28,11 @@ char* PutLongDecimal(char* at, uint32_t value) {
     uint32_t pair = value % 100;
     value /= 100;
     p -= 2;
-    std::memcpy(p, kDigitPairs + 2 * pair, 2);
+    std::memcpy(p, kDigitPairs + size_t{2} * pair, 2);
   }
   if (value >= 10) {
     p -= 2;
-    std::memcpy(p, kDigitPairs + 2 * value, 2);
+    std::memcpy(p, kDigitPairs + size_t{2} * value, 2);
   } else {
     *--p = static_cast<char>('0' + value);
   }

@@ -11,7 +11,7 @@
 
 // Text gathered in a fixed buffer and handed on whenever the buffer fills:
 // to `file`, or, when that is null, to the end of `kept`. A failed write
-// shows in the file's error indicator.
+// shows in the file's error indicator, for the owner of the file to check.
 struct TextOut {
   std::FILE* file = nullptr;
   std::string kept;
@@ -91,12 +91,12 @@ inline char* PutDecimal(char* at, uint32_t value) {
   }
   if (value < 1000) {
     *at = static_cast<char>('0' + value / 100);
-    std::memcpy(at + 1, kDigitPairs + 2 * (value % 100), 2);
+    std::memcpy(at + 1, kDigitPairs + size_t{2} * (value % 100), 2);
     return at + 3;
   }
   if (value < 10000) {
-    std::memcpy(at, kDigitPairs + 2 * (value / 100), 2);
-    std::memcpy(at + 2, kDigitPairs + 2 * (value % 100), 2);
+    std::memcpy(at, kDigitPairs + size_t{2} * (value / 100), 2);
+    std::memcpy(at + 2, kDigitPairs + size_t{2} * (value % 100), 2);
     return at + 4;
   }
   return PutLongDecimal(at, value);

@@ -23,8 +23,8 @@ std::string Signed(int32_t value) {
 // Each way of printing changes at a digit-count boundary, so every one of
 // them is checked there, one below and one above.
 TEST(PutDecimal, PrintsAsToStringAtEveryDigitCountBoundary) {
-  std::vector<uint32_t> values = {0, 1, 255, 256, 257,
-                                  std::numeric_limits<uint32_t>::max()};
+  std::vector<uint32_t> values = {
+      0, 1, 255, 256, 257, std::numeric_limits<uint32_t>::max()};
   for (uint64_t power = 10; power <= 1000000000; power *= 10) {
     for (uint64_t value : {power - 1, power, power + 1})
       values.push_back(static_cast<uint32_t>(value));

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool refused = listing == "Invalid MIDI file\n";
   bool listed = listing.compare(0, 6, "Type: ") == 0;
   if (!refused && (!listed || listing.size() > 200 + 48 * size)) {
-    std::fprintf(stderr, "unexpected listing:\n%s", listing.c_str());
+    (void)std::fprintf(stderr, "unexpected listing:\n%s", listing.c_str());
     std::abort();
   }
   return 0;

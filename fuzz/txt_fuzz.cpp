@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file.insert(file.end(), track.begin(), track.end());
   std::string breach;
   if (!CheckWrittenMIDI(file.data(), file.size(), breach)) {
-    std::fprintf(stderr, "malformed MIDI file written: %s\n", breach.c_str());
+    (void)std::fprintf(stderr, "malformed MIDI file written: %s\n",
+                       breach.c_str());
     std::abort();
   }
   static TextOut text;
@@ -35,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       listing.find("Unexpected") != std::string::npos ||
       listing.size() < end.size() ||
       listing.compare(listing.size() - end.size(), end.size(), end) != 0) {
-    std::fprintf(stderr, "written file does not list back:\n%s",
-                 listing.c_str());
+    (void)std::fprintf(stderr, "written file does not list back:\n%s",
+                       listing.c_str());
     std::abort();
   }
   return 0;

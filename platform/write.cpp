@@ -98,12 +98,13 @@ void AdviseLargeBuffer(void* data, size_t size) {
 #ifdef __linux__
   // Only whole, aligned 2 MB pages can be large pages.
   constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-  uintptr_t start =
-      (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
-  uintptr_t end =
-      (reinterpret_cast<uintptr_t>(data) + size) & ~(kLargePage - 1);
+  uintptr_t address = reinterpret_cast<uintptr_t>(data);
+  uintptr_t start = (address + kLargePage - 1) & ~(kLargePage - 1);
+  uintptr_t end = (address + size) & ~(kLargePage - 1);
+  // A hint only: the buffer works the same whether it is taken or not.
   if (end > start)
-    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    (void)madvise(static_cast<char*>(data) + (start - address), end - start,
+                  MADV_HUGEPAGE);
 #else
   (void)data;
   (void)size;
@@ -132,7 +133,8 @@ bool WriteFileAtomic(const std::string& name,
   if (failure == 0 && !ReplaceFile(tempName, name))
     failure = errno ? errno : EIO;
   if (failure != 0) {
-    std::remove(tempName.c_str());
+    // The first failure is the one worth reporting.
+    (void)std::remove(tempName.c_str());
     error = std::strerror(failure);
     return false;
   }

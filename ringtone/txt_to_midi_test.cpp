@@ -66,7 +66,9 @@ TEST(BuildMIDI, ReadsSettingsAsKeysWithOneSeparatorByte) {
       // White space before a number is skipped: tab, line feed, vertical
       // tab, form feed, carriage return and space, and nothing either side.
       {"d=\t\n\v\f\r 8,b= 90", "BPM: 90, dur = 8, scale = 0", "0A 2C 2A"},
-      {"d=\b8,b=\x0E" "90", "BPM: 63, dur = 4, scale = 0", "0E 88 3C"},
+      {"d=\b8,b=\x0E"
+       "90",
+       "BPM: 63, dur = 4, scale = 0", "0E 88 3C"},
       {"", "BPM: 63, dur = 4, scale = 0", "0E 88 3C"},
       // Absent, 0 or negative duration and tempo take the defaults; a
       // negative octave is kept.
@@ -123,7 +125,7 @@ TEST(BuildMIDI, NamesAreCopiedWhole) {
   ASSERT_TRUE(empty.ok);
   EXPECT_EQ("Name: \nBPM: 120, dur = 4, scale = 5\n", empty.out);
   // The Name line is text: it ends at a zero byte in the name.
-  Built zero = Build(std::string("ab\0cd:d=4:", 11));
+  Built zero = Build(std::string("ab\0cd:d=4:", 10));
   ASSERT_TRUE(zero.ok);
   EXPECT_EQ("Name: ab\nBPM: 63, dur = 4, scale = 0\n", zero.out);
 }

@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
-# Builds conv and runs every test twice: in a release build with warnings as
-# errors, and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Checks the formatting, builds conv and runs every test twice: in a release
+# build with warnings as errors, followed by clang-tidy over every source,
+# and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Installs the Debian packages the tests need where they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/need-packages.sh cmake g++ make libgtest-dev python3-mido midicsv mandoc dpkg-dev
+bash scripts/need-packages.sh cmake g++ make libgtest-dev python3-mido midicsv mandoc dpkg-dev \
+  clang-format clang-tidy
 
 jobs=$(nproc 2>/dev/null || echo 2)
+if [ -d .git ]; then
+  sources=$(git ls-files '*.cpp' '*.h')
+else
+  sources=$(find app dump fuzz midi platform ringtone tests -name '*.cpp' -o -name '*.h')
+fi
+
+echo "== formatting"
+# shellcheck disable=SC2086  # one word per file name; ours have no spaces
+clang-format --dry-run --Werror $sources
+echo "every source is formatted as .clang-format says"
+
 run() {
   local dir=$1
   shift
@@ -17,6 +30,17 @@ run() {
 }
 
 echo "== release build"
-run build/test-release -DCMAKE_BUILD_TYPE=Release
+run build/test-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+
+echo "== clang-tidy"
+# The checks are those of .clang-tidy; any finding is an error.
+# shellcheck disable=SC2086
+if ! printf '%s\n' $sources | grep '\.cpp$' |
+  xargs -P"$jobs" -n4 clang-tidy -p build/test-release --quiet >build/tidy.log 2>&1; then
+  grep -v ' warnings\? generated\.$' build/tidy.log
+  exit 1
+fi
+echo "no findings"
+
 echo "== sanitizer build"
 run build/test-sanitize -DCMAKE_BUILD_TYPE=Debug -DCONV_SANITIZE=ON

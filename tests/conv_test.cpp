@@ -206,8 +206,8 @@ TEST_F(ConvPosix, FillingTheDiskLeavesTheOldFileAsItWas) {
 
 TEST_F(ConvPosix, FailsWhenStandardOutputCannotBeWritten) {
   Write("tune.txt", kTuneText);
-  Write("tune.mid",
-        std::string(Bytes(kTuneBytes).begin(), Bytes(kTuneBytes).end()));
+  std::vector<uint8_t> tune = Bytes(kTuneBytes);
+  Write("tune.mid", std::string(tune.begin(), tune.end()));
   for (const char* input : {"tune.txt", "tune.mid", "-h"}) {
     Result r = Run({input}, "", "/dev/full");
     EXPECT_EQ("conv: standard output: No space left on device\n", r.err)
@@ -399,7 +399,7 @@ TEST_F(ConvPosix, ReportsFoldersAndFilesItMayNotUse) {
 
 TEST_F(ConvPosix, ConvertsAFiftyMegabyteRingtoneInMemoryLinearInItsSize) {
   const std::string element = "8c#.6,4p,";
-  const size_t count = 50 * 1000 * 1000 / element.size();
+  const size_t count = size_t{50} * 1000 * 1000 / element.size();
   std::string text = "Big:d=4,o=5,b=120:";
   text.reserve(text.size() + count * element.size());
   for (size_t i = 0; i < count; ++i)

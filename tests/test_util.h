@@ -25,7 +25,7 @@ inline std::string Hex(const std::vector<uint8_t>& bytes) {
   std::string text;
   char pair[4];
   for (uint8_t byte : bytes) {
-    std::snprintf(pair, sizeof pair, "%02X", byte);
+    (void)std::snprintf(pair, sizeof pair, "%02X", byte);
     if (!text.empty())
       text += ' ';
     text += pair;
