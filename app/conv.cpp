@@ -53,10 +53,22 @@ int Fail(const std::string& reason) {
 }
 
 // Flushes standard output; a failure to write it is a failure of the run.
-int Finish(int status) {
+// Otherwise writes the warnings, lines of their own, to standard error.
+int Finish(int status, const std::string& warnings = "") {
   if (std::fflush(stdout) != 0 || std::ferror(stdout))
     return Fail(std::string("standard output: ") + std::strerror(errno));
+  (void)std::fputs(warnings.c_str(), stderr);  // nowhere left to report to
   return status;
+}
+
+// Ends a run whose input has an extension that names no direction.
+int NothingDone(std::string_view name, std::string_view why) {
+  std::string warning = "conv: ";
+  warning += name;
+  warning += ": warning: nothing done: ";
+  warning += why;
+  warning += '\n';
+  return Finish(0, warning);
 }
 
 }  // namespace
@@ -77,11 +89,14 @@ int main(int argc, char** argv) {
   std::string_view in(inName);
   size_t extension = FindExtension(in);
   if (extension == std::string::npos)
-    return Finish(0);
+    return NothingDone(in, in.rfind('.') == 0
+                               ? "a '.' at the start of the name does not "
+                                 "begin an extension"
+                               : "the name has no extension .txt or .mid");
   std::string_view given = in.substr(extension);
   bool toText = EqualIgnoringCase(given, "MID");
   if (!toText && !EqualIgnoringCase(given, "TXT"))
-    return Finish(0);
+    return NothingDone(in, "the extension is neither .txt nor .mid");
   // The output name is the input's with the other extension, in capitals.
   std::string out;
   out.reserve(2 * in.size() + 256);
@@ -100,11 +115,13 @@ int main(int argc, char** argv) {
     Flush(listing);
   } else {
     std::string outName = out.substr(outNameAt, out.size() - outNameAt - 1);
-    bool converted =
-        Txt_To_MIDI(data.data(), data.size(), in, outName, out, error);
+    std::string warnings;
+    bool converted = Txt_To_MIDI(data.data(), data.size(), in, outName, out,
+                                 error, warnings);
     Print(out);
     if (!converted)
       return Fail(error);
+    return Finish(0, warnings);
   }
   return Finish(0);
 }

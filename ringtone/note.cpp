@@ -28,6 +28,149 @@ uint32_t DefaultTicks(int32_t txtDuration) {
   return kWholeNoteTicks / static_cast<uint32_t>(duration);
 }
 
+bool IsLineBreak(int c) {
+  return c == '\r' || c == '\n';
+}
+
+bool IsLower(int c) {
+  return c >= 'a' && c <= 'z';
+}
+
+bool IsUpper(int c) {
+  return c >= 'A' && c <= 'Z';
+}
+
+// Warnings are met only in text that is not in the usual form, so their
+// code is kept out of the way of the translation loop.
+#ifdef __GNUC__
+#define CONV_COLD __attribute__((cold, noinline))
+#else
+#define CONV_COLD
+#endif
+
+// A line break read inside the notes, at text[at], with more text after
+// it: the next line is read as notes too.
+CONV_COLD void WarnLineBreak(const uint8_t* text, size_t size, size_t at,
+                             Warnings& warnings) {
+  if (TextAfterSpace(text, size, at, warnings) < size)
+    Warn(warnings, WarningKind::kNextLineRead, 0, at,
+         "the notes go on after this line break: the next line is read as "
+         "notes");
+}
+
+// The element from text[start] (a note when `note`, else a pause) ends at
+// text[at] with a byte other than ','.
+CONV_COLD void WarnSeparator(const uint8_t* text, size_t size, size_t start,
+                             size_t at, bool note, Warnings& warnings) {
+  uint8_t byte = text[at];
+  if (byte == ' ')
+    return;
+  if (IsLineBreak(byte)) {
+    WarnLineBreak(text, size, at, warnings);
+    return;
+  }
+  // The bytes after it, up to the next separator or note letter, are passed
+  // over for the same reason.
+  size_t end = at + 1;
+  while (end < size && text[end] != ',' && text[end] != ' ' &&
+         !IsLineBreak(text[end]) && !IsLower(text[end]))
+    ++end;
+  warnings.explainedUpTo = std::max(warnings.explainedUpTo, end);
+
+  std::string message = Quoted(byte) + " is read as the end of the " +
+                        (note ? "note" : "pause") + ": ";
+  if (byte == '.' && !note) {
+    Warn(warnings, WarningKind::kDottedPause, 0, at,
+         message + "a pause cannot be dotted");
+    return;
+  }
+  // The note as written, but with the dot in front of the octave digit.
+  std::string written(reinterpret_cast<const char*>(text + start),
+                      at - start - 1);
+  if (byte == '.' && IsDigit(text[at - 1]) &&
+      written.find('.') == std::string::npos) {
+    Warn(warnings, WarningKind::kDotAfterOctave, 0, at,
+         message + "a dot after the octave digit is not read: write " +
+             written + "." + static_cast<char>(text[at - 1]));
+    return;
+  }
+  if (byte == '_')
+    message += "'_' is not a sharp here: write '#'";
+  else if (byte == '#')
+    message += "'#' comes right after the note letter";
+  else if (!note && IsDigit(byte))
+    message += "a pause has no octave";
+  else if (IsLower(byte) || IsUpper(byte) || IsDigit(byte))
+    message += "a ',' is missing before it";
+  else
+    message += "elements are separated by ','";
+  Warn(warnings, WarningKind::kSeparator, byte, at, message);
+}
+
+// The element at text[pos] has no note or pause letter at text[letterAt],
+// which is passed over, and with it any length before it.
+CONV_COLD void WarnPassedOver(const uint8_t* text, size_t size, size_t pos,
+                              size_t letterAt, Warnings& warnings) {
+  int byte = ByteAt(text, size, letterAt);
+  if (letterAt > pos) {
+    if (byte < 0 || byte == ',' || byte == ' ' || IsLineBreak(byte)) {
+      Warn(warnings, WarningKind::kLostLength, 0, pos,
+           "a length with no note or pause after it is passed over");
+      if (IsLineBreak(byte))
+        WarnLineBreak(text, size, letterAt, warnings);
+      return;
+    }
+    std::string hint;
+    if (byte == '#' || byte == '.')
+      hint = ", and '#' and '.' come after the note letter";
+    else if (IsUpper(byte))
+      hint = ", and notes are lower-case letters";
+    Warn(warnings, WarningKind::kLostLength, static_cast<uint8_t>(byte),
+         letterAt,
+         Quoted(static_cast<uint8_t>(byte)) +
+             " stands where a note letter belongs: it is passed over with "
+             "the length before it" +
+             hint);
+    return;
+  }
+  if (byte == ',' || byte == ' ')
+    return;
+  if (byte == '\n') {
+    // A line feed behind a carriage return ends the same line.
+    if (letterAt == 0 || text[letterAt - 1] != '\r')
+      WarnLineBreak(text, size, letterAt, warnings);
+    return;
+  }
+  if (letterAt < warnings.explainedUpTo)
+    return;
+  auto value = static_cast<uint8_t>(byte);
+  std::string message = Quoted(value) + " is passed over";
+  if ((value >= 'A' && value <= 'H') || value == 'P') {
+    Warn(warnings, WarningKind::kUpperCaseNote, 0, letterAt,
+         message + ": notes are lower-case letters");
+  } else if (IsDigit(value)) {
+    Warn(warnings, WarningKind::kLengthDigit, value, letterAt,
+         message + ": lengths are 1, 2, 4, 8, 16 or 32");
+  } else {
+    if (value == '#' || value == '.')
+      message += ": '#' and '.' come after the note letter";
+    else if (IsLower(value))
+      message += ": notes are a to h, and p is a pause";
+    Warn(warnings, WarningKind::kPassedOver, value, letterAt, message);
+  }
+}
+
+// A length that starts with '3' takes the byte after it as its second
+// digit, whatever it is.
+CONV_COLD void WarnLengthOf3(const uint8_t* text, size_t size, size_t pos,
+                             Warnings& warnings) {
+  std::string_view written(reinterpret_cast<const char*>(text + pos),
+                           std::min<size_t>(2, size - pos));
+  Warn(warnings, WarningKind::kLengthOf3, 0, pos,
+       QuotedText(written, 2) +
+           " is read as the length 32: lengths are 1, 2, 4, 8, 16 or 32");
+}
+
 // ProcessTxtNote's work, taking the state as separate values so that, inlined
 // into the loop of TranslateNotes, they stay in registers.
 #ifdef __GNUC__
@@ -36,7 +179,7 @@ __attribute__((always_inline))
 inline int
 TranslateElement(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
                  uint64_t& gap, uint32_t defaultTicks, int32_t txtOctave,
-                 std::string& error) {
+                 std::string& error, Warnings* warnings) {
   uint32_t ticks = defaultTicks;
 
   // A duration prefix of "1", "16", "2", "4", "8" or "3x" (32, whatever the
@@ -67,6 +210,8 @@ TranslateElement(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
     case '3':
       ticks = 60;
       letterAt = pos + 2;
+      if (warnings != nullptr && ByteAt(text, size, pos + 1) != '2')
+        WarnLengthOf3(text, size, pos, *warnings);
       break;
     default: break;
   }
@@ -74,10 +219,14 @@ TranslateElement(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
   int letter = ByteAt(text, size, letterAt);
   if (letter == 'p') {
     gap += ticks;
+    if (warnings != nullptr && letterAt + 1 < size && text[letterAt + 1] != ',')
+      WarnSeparator(text, size, pos, letterAt + 1, false, *warnings);
     pos = std::min(letterAt + 2, size);
     return 0;
   }
   if (letter < 'a' || letter > 'h') {
+    if (warnings != nullptr)
+      WarnPassedOver(text, size, pos, letterAt, *warnings);
     pos = std::min(letterAt + 1, size);
     return 0;
   }
@@ -126,6 +275,8 @@ TranslateElement(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
   CONV_EXPECT(deltaBytes > 0 && lengthBytes > 0 &&
               static_cast<size_t>(out - start) <= kMaxNoteBytes);
   gap = 0;
+  if (warnings != nullptr && at < size && text[at] != ',')
+    WarnSeparator(text, size, pos, at, true, *warnings);
   pos = std::min(at + 1, size);
   return static_cast<int>(out - start);
 }
@@ -138,15 +289,16 @@ std::string RestTooLong(uint64_t ticks, const char* where) {
 }
 
 int ProcessTxtNote(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
-                   ConversionState& state, std::string& error) {
+                   ConversionState& state, std::string& error,
+                   Warnings* warnings) {
   return TranslateElement(text, size, pos, out, state.NoteGap,
                           DefaultTicks(state.txtDuration), state.txtOctave,
-                          error);
+                          error, warnings);
 }
 
 bool TranslateNotes(const uint8_t* text, size_t size, size_t pos,
                     std::vector<uint8_t>& track, ConversionState& state,
-                    std::string& error) {
+                    std::string& error, Warnings* warnings) {
   const uint32_t defaultTicks = DefaultTicks(state.txtDuration);
   const int32_t txtOctave = state.txtOctave;
   uint64_t gap = state.NoteGap;
@@ -160,7 +312,7 @@ bool TranslateNotes(const uint8_t* text, size_t size, size_t pos,
     const uint8_t* last = track.data() + track.size() - kMaxNoteBytes;
     while (out <= last && pos < size && text[pos] != '\r') {
       if (TranslateElement(text, size, pos, out, gap, defaultTicks, txtOctave,
-                           error) < 0) {
+                           error, warnings) < 0) {
         ok = false;
         break;
       }
@@ -170,5 +322,10 @@ bool TranslateNotes(const uint8_t* text, size_t size, size_t pos,
   }
   track.resize(used);
   state.NoteGap = gap;
+  if (ok && warnings != nullptr && pos < size &&
+      TextAfterSpace(text, size, pos, *warnings) < size)
+    Warn(*warnings, WarningKind::kNotesEndEarly, 0, pos,
+         "the notes end at this carriage return: the text after it is not "
+         "read");
   return ok;
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ringtone/warnings.h"
+
 // What the notes of one ringtone share while they are translated.
 struct ConversionState {
   int32_t txtDuration = 0;  // default note length, a fraction of a whole note
@@ -43,10 +45,12 @@ constexpr size_t kTrackBlock = 1 << 16;
 // `out`, which has room for kMaxNoteBytes, and advances `pos` past the
 // element and its separator and `out` past the events. Returns the number of
 // bytes written, or -1 with the reason in `error` when the note is outside
-// the MIDI range or the rest before it is too long for a delta time.
+// the MIDI range or the rest before it is too long for a delta time. Counts
+// in `warnings`, when given, what is not read as its writer likely meant.
 [[nodiscard]] int ProcessTxtNote(const uint8_t* text, size_t size, size_t& pos,
                                  uint8_t*& out, ConversionState& state,
-                                 std::string& error);
+                                 std::string& error,
+                                 Warnings* warnings = nullptr);
 
 // Translates the elements of the notes section from text[pos] up to the
 // carriage return that ends it (one where an element would begin) or the
@@ -54,21 +58,25 @@ constexpr size_t kTrackBlock = 1 << 16;
 // reason in `error` where ProcessTxtNote would return -1.
 [[nodiscard]] bool TranslateNotes(const uint8_t* text, size_t size, size_t pos,
                                   std::vector<uint8_t>& track,
-                                  ConversionState& state, std::string& error);
+                                  ConversionState& state, std::string& error,
+                                  Warnings* warnings = nullptr);
 
 // Builds the MIDI file for a Tavolet text: the 14-byte header chunk in
 // `header` and the whole track chunk in `track`. Appends the "Name:" and
 // "BPM:" lines to `out`. Returns false with the reason in `error` when the
-// text is not a ringtone or cannot be represented in a MIDI file.
+// text is not a ringtone or cannot be represented in a MIDI file. Counts in
+// `warnings`, when given, what is not read as its writer likely meant; what
+// is built is the same either way.
 [[nodiscard]] bool BuildMIDI(const uint8_t* text, size_t size,
                              std::vector<uint8_t>& header,
                              std::vector<uint8_t>& track, std::string& out,
-                             std::string& error);
+                             std::string& error, Warnings* warnings = nullptr);
 
 // Converts a Tavolet text read from `inName` into the MIDI file `outName`,
 // which is replaced only by a complete file. Appends the program's messages
-// to `out`. Returns false with a diagnostic naming the file in `error`.
+// to `out`, and the warning lines for the text to `warnings`. Returns false
+// with a diagnostic naming the file in `error`.
 [[nodiscard]] bool Txt_To_MIDI(const uint8_t* text, size_t size,
                                std::string_view inName,
                                const std::string& outName, std::string& out,
-                               std::string& error);
+                               std::string& error, std::string& warningLines);

@@ -17,6 +17,133 @@ bool IsSpace(uint8_t c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+bool IsDigit(uint8_t c) {
+  return c >= '0' && c <= '9';
+}
+
+// What a key means when its number is missing, 0 or less.
+std::string DefaultOf(uint8_t key) {
+  if (key == 'd')
+    return "4";
+  return key == 'b' ? "63" : "octave 0";
+}
+
+// The text of text[from, to) as a warning quotes it.
+std::string Excerpt(const uint8_t* text, size_t from, size_t to) {
+  return QuotedText(
+      std::string_view(reinterpret_cast<const char*>(text + from), to - from),
+      16);
+}
+
+// Warns about one key=number setting at text[at], in a settings section
+// that ends at text[end], and returns where the next one may begin.
+size_t LintSetting(const uint8_t* text, size_t size, size_t at, size_t end,
+                   Warnings& warnings) {
+  uint8_t key = text[at];
+  size_t itemEnd = at;
+  while (itemEnd < end && text[itemEnd] != ',')
+    ++itemEnd;
+  std::string name(1, static_cast<char>(key));
+  size_t separator = at + 1;
+  size_t number = separator + 1;
+  int32_t value = ParseSettingNumber(text, size, number);
+  if (separator >= end)
+    return itemEnd;
+  if (text[separator] != '=') {
+    Warn(warnings, WarningKind::kKeySeparator, key, separator,
+         "'" + name + "' is followed by " + Quoted(text[separator]) +
+             ", not '=': the byte after a key is skipped, so this reads as " +
+             name + "=" + std::to_string(value));
+    return itemEnd;
+  }
+  size_t i = number;
+  while (i < end && IsSpace(text[i]))
+    ++i;
+  if (i < end && (text[i] == '+' || text[i] == '-'))
+    ++i;
+  size_t digits = i;
+  while (i < end && IsDigit(text[i]))
+    ++i;
+  if (i == digits)
+    Warn(warnings, WarningKind::kNoNumber, key, number,
+         name + " has no number: " + DefaultOf(key) + " is used");
+  else if (key != 'o' && value <= 0)
+    Warn(warnings, WarningKind::kDefaultUsed, key, number,
+         name + " of 0 or less means " + DefaultOf(key));
+  // Whatever follows the number in the setting is read on, byte by byte,
+  // as more settings.
+  while (i < itemEnd && text[i] == ' ')
+    ++i;
+  if (i < itemEnd) {
+    bool keys = false;
+    for (size_t k = i; k < itemEnd; ++k)
+      keys = keys || text[k] == 'b' || text[k] == 'd' || text[k] == 'o';
+    std::string setting =
+        name + "=" + (i == digits ? "" : std::to_string(value));
+    Warn(warnings, WarningKind::kTextAfterValue, key, i,
+         Excerpt(text, i, itemEnd) + " after " + setting + " is " +
+             (keys ? "read as more settings" : "passed over") +
+             ": write only the number");
+  }
+  return itemEnd;
+}
+
+// Warns where the settings in text[start, end) are not key=number pairs of
+// d, o and b separated by commas, where one is given twice, and when o is
+// missing.
+void LintSettings(const uint8_t* text, size_t size, size_t start, size_t end,
+                  Warnings& warnings) {
+  bool seen[3] = {false, false, false};
+  size_t i = start;
+  while (i < end) {
+    uint8_t byte = text[i];
+    if (byte == ',' || byte == ' ') {
+      ++i;
+      continue;
+    }
+    if (byte == 'b' || byte == 'd' || byte == 'o') {
+      bool& given = seen[byte == 'b' ? 0 : byte == 'd' ? 1 : 2];
+      if (given)
+        Warn(warnings, WarningKind::kRepeatedKey, byte, i,
+             std::string(1, static_cast<char>(byte)) +
+                 " is given more than once: the last one counts");
+      given = true;
+      i = LintSetting(text, size, i, end, warnings);
+      continue;
+    }
+    if (byte == 'B' || byte == 'D' || byte == 'O')
+      Warn(warnings, WarningKind::kUpperCaseKey, byte, i,
+           Quoted(byte) + " is not read as a setting: keys are lower-case: " +
+               "write " + static_cast<char>(byte - 'A' + 'a'));
+    else
+      Warn(warnings, WarningKind::kNotAKey, byte, i,
+           Quoted(byte) + " in the settings is passed over: settings are " +
+               "written d=4,o=5,b=120");
+    while (i < end && text[i] != ',')
+      ++i;
+  }
+  if (!seen[2])
+    Warn(warnings, WarningKind::kNoOctave, 0, start,
+         "the settings have no o: notes without an octave digit are in "
+         "octave 0, below any melody");
+}
+
+// A ':' inside the name ends it early: the settings then hold the rest of
+// the name, and the real settings are read as notes. Seen as settings with
+// no '=' followed by a ':' that has one before it.
+bool NameHoldsColon(const uint8_t* text, size_t size, size_t start,
+                    size_t end) {
+  for (size_t i = start; i < end; ++i) {
+    if (text[i] == '=')
+      return false;
+  }
+  const uint8_t* colon = static_cast<const uint8_t*>(
+      std::memchr(text + end + 1, ':', size - end - 1));
+  return colon != nullptr &&
+         std::memchr(text + end + 1, '=',
+                     static_cast<size_t>(colon - (text + end + 1))) != nullptr;
+}
+
 // Reads the settings between the name's ':' and the next one, starting at
 // text[pos] and leaving `pos` on that ':'. Returns false if there is none.
 bool ReadSettings(const uint8_t* text, size_t size, size_t& pos,
@@ -90,7 +217,7 @@ int32_t ParseSettingNumber(const uint8_t* text, size_t size, size_t pos) {
 
 bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
                std::vector<uint8_t>& track, std::string& out,
-               std::string& error) {
+               std::string& error, Warnings* warnings) {
   size_t pos = 0;
   while (pos < size && text[pos] != ':')
     ++pos;
@@ -108,11 +235,21 @@ bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
 
   ConversionState state;
   int32_t beatsPerMinute = 0;
+  size_t settings = pos;
   if (!ReadSettings(text, size, pos, beatsPerMinute, state)) {
     error = "not a ringtone: no ':' after the settings";
     return false;
   }
+  if (warnings != nullptr) {
+    if (NameHoldsColon(text, size, settings, pos))
+      Warn(*warnings, WarningKind::kColonInName, 0, settings - 1,
+           "the name seems to hold a ':': the settings are read from " +
+               Excerpt(text, settings, pos) + ", and the rest as notes");
+    else
+      LintSettings(text, size, settings, pos, *warnings);
+  }
   ++pos;
+  size_t notes = pos;
   if (state.txtDuration <= 0)
     state.txtDuration = kDefaultDuration;
   if (beatsPerMinute <= 0)
@@ -147,8 +284,11 @@ bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
   PutBigEndian(TempoOf(beatsPerMinute), 3, cursor);
 
   state.NoteGap = 0;
-  if (!TranslateNotes(text, size, pos, track, state, error))
+  if (!TranslateNotes(text, size, pos, track, state, error, warnings))
     return false;
+  if (warnings != nullptr && track.size() == kChunkFrameSize + 7)
+    Warn(*warnings, WarningKind::kNoNotes, 0, notes,
+         "the ringtone has no notes");
   if (state.NoteGap > kMaxVarLen) {
     error = RestTooLong(state.NoteGap, "at the end");
     return false;
@@ -177,11 +317,12 @@ bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
 
 bool Txt_To_MIDI(const uint8_t* text, size_t size, std::string_view inName,
                  const std::string& outName, std::string& out,
-                 std::string& error) {
+                 std::string& error, std::string& warningLines) {
   std::vector<uint8_t> header;
   std::vector<uint8_t> track;
   std::string reason;
-  if (!BuildMIDI(text, size, header, track, out, reason)) {
+  Warnings warnings;
+  if (!BuildMIDI(text, size, header, track, out, reason, &warnings)) {
     error = std::string(inName) + ": " + reason;
     return false;
   }
@@ -192,5 +333,6 @@ bool Txt_To_MIDI(const uint8_t* text, size_t size, std::string_view inName,
     error = outName + ": " + reason;
     return false;
   }
+  warningLines += FormatWarnings(text, size, inName, warnings);
   return true;
 }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,12 @@ inline std::string ProgramName() {
   std::string name = "Z:" + Program();
   std::replace(name.begin(), name.end(), '/', '\\');
   return name;
+}
+
+// The whole of a file of the source tree, as bytes.
+inline std::string ReadSource(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 inline std::string Quote(const std::string& text) {

@@ -52,20 +52,27 @@ TEST_F(Conv, ChoosesTheDirectionByTheLastExtension) {
     const char* argument;  // the name given to conv
     const char* convert;   // the Convert line's names, or "" for none
     const char* written;   // the output file, or "" for none
+    const char* why;       // why nothing was done, or "" when it was
   } cases[] = {
-      {"tune.TxT", "tune.TxT", "tune.TxT to tune.MID", "tune.MID"},
-      {"a.b.txt", "a.b.txt", "a.b.txt to a.b.MID", "a.b.MID"},
-      {"dot.txt", "./dot.txt", "./dot.txt to ./dot.MID", "dot.MID"},
-      {"sub/.txt", "sub/.txt", "sub/.txt to sub/.MID", "sub/.MID"},
+      {"tune.TxT", "tune.TxT", "tune.TxT to tune.MID", "tune.MID", ""},
+      {"a.b.txt", "a.b.txt", "a.b.txt to a.b.MID", "a.b.MID", ""},
+      {"dot.txt", "./dot.txt", "./dot.txt to ./dot.MID", "dot.MID", ""},
+      {"sub/.txt", "sub/.txt", "sub/.txt to sub/.MID", "sub/.MID", ""},
       {"sub/x.y.TXT", "sub/x.y.TXT", "sub/x.y.TXT to sub/x.y.MID",
-       "sub/x.y.MID"},
-      {backslashFile, "sub\\w.TXT", "sub\\w.TXT to sub\\w.MID",
-       backslashOutput},
-      {".txt", ".txt", "", ""},
-      {"song", "song", "", ""},
-      {"song.wav", "song.wav", "", ""},
-      {"song.txt2", "song.txt2", "", ""},
-      {"dir.txt/tune", "dir.txt/tune", "", ""},
+       "sub/x.y.MID", ""},
+      {backslashFile, "sub\\w.TXT", "sub\\w.TXT to sub\\w.MID", backslashOutput,
+       ""},
+      {".txt", ".txt", "", "",
+       "a '.' at the start of the name does not begin an extension"},
+      {"song", "song", "", "", "the name has no extension .txt or .mid"},
+      {"song.wav", "song.wav", "", "",
+       "the extension is neither .txt nor .mid"},
+      {"song.midi", "song.midi", "", "",
+       "the extension is neither .txt nor .mid"},
+      {"song.txt2", "song.txt2", "", "",
+       "the extension is neither .txt nor .mid"},
+      {"dir.txt/tune", "dir.txt/tune", "", "",
+       "the extension is neither .txt nor .mid"},
   };
   for (const auto& c : cases) {
     Write(c.file, kTuneText);
@@ -76,7 +83,11 @@ TEST_F(Conv, ChoosesTheDirectionByTheLastExtension) {
       expected += "Convert " + std::string(c.convert) +
                   "\nName: Tune\nBPM: 120, dur = 4, scale = 5\n";
     EXPECT_EQ(expected, r.out) << c.argument;
-    EXPECT_EQ("", r.err) << c.argument;
+    EXPECT_EQ(*c.why ? "conv: " + std::string(c.argument) +
+                           ": warning: nothing done: " + c.why + "\n"
+                     : "",
+              r.err)
+        << c.argument;
     EXPECT_EQ(0, r.status) << c.argument;
     if (*c.written) {
       EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read(c.written)))) << c.argument;
@@ -174,6 +185,28 @@ TEST_F(Conv, WritesNothingForTextItCannotConvert) {
   }
 }
 
+TEST_F(Conv, WarnsOfWhatIsNotReadAsWrittenAndWritesWhatItWroteWithout) {
+  // tests/fixtures/warnings holds what each example printed and wrote
+  // before conv gave warnings, and the warnings it gives now.
+  const std::string examples = std::string(CONV_SOURCE_DIR) + "/examples";
+  const std::string fixtures =
+      std::string(CONV_SOURCE_DIR) + "/tests/fixtures/warnings/";
+  int checked = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(examples + "/warnings")) {
+    std::string name = entry.path().stem().string();
+    std::filesystem::copy_file(entry.path(), dir_ / "work" / (name + ".txt"));
+    Result r = Run({name + ".txt"});
+    EXPECT_EQ(0, r.status) << name;
+    EXPECT_EQ(ReadSource(fixtures + name + ".out"), r.out) << name;
+    EXPECT_EQ(ReadSource(fixtures + name + ".err"), r.err) << name;
+    EXPECT_TRUE(ReadSource(fixtures + name + ".MID") == Read(name + ".MID"))
+        << name << ": the written file differs";
+    ++checked;
+  }
+  EXPECT_EQ(10, checked);
+}
+
 TEST_F(Conv, ReportsAnOutputThatCannotBeWritten) {
   Write("tune.txt", kTuneText);
   std::filesystem::create_directory(dir_ / "work" / "tune.MID");
@@ -208,7 +241,9 @@ TEST_F(ConvPosix, FailsWhenStandardOutputCannotBeWritten) {
   Write("tune.txt", kTuneText);
   std::vector<uint8_t> tune = Bytes(kTuneBytes);
   Write("tune.mid", std::string(tune.begin(), tune.end()));
-  for (const char* input : {"tune.txt", "tune.mid", "-h"}) {
+  // The ringtone of a failed run draws warnings, which are not shown.
+  Write("bad.txt", "x:d=4:C,c");
+  for (const char* input : {"tune.txt", "tune.mid", "-h", "bad.txt"}) {
     Result r = Run({input}, "", "/dev/full");
     EXPECT_EQ("conv: standard output: No space left on device\n", r.err)
         << input;
@@ -360,7 +395,9 @@ TEST_F(Conv, ListsWhatItConvertedAsAnotherReaderSeesIt) {
     std::filesystem::copy_file(
         ringtone, dir_ / "work" / "tune.txt",
         std::filesystem::copy_options::overwrite_existing);
-    ASSERT_EQ(0, Run({"tune.txt"}).status) << ringtone;
+    Result converted = Run({"tune.txt"});
+    ASSERT_EQ(0, converted.status) << ringtone;
+    EXPECT_EQ("", converted.err) << ringtone;  // each one is in the usual form
     Result r = Run({"tune.MID"});
     EXPECT_EQ(kTitle + "Convert tune.MID to tune.TXT\n" +
                   ListingByAnotherReader("tune.MID"),
