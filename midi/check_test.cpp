@@ -32,6 +32,8 @@ TEST(CheckWrittenMIDI, NamesEachBreach) {
     const char* error;
   } cases[] = {
       {"4D 54 68 64", "file shorter than a header and a track frame at byte 0"},
+      {kWrittenHeader + "4D 54 72 6B 00 00 00",
+       "file shorter than a header and a track frame at byte 0"},
       {"4D 54 68 64 00 00 00 06 00 01 00 01 01 E0 4D 54 72 6B 00 00 00 00",
        "header differs from the format 0 header at byte 9"},
       {kWrittenHeader + "4D 54 72 6C 00 00 00 00",

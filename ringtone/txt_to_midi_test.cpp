@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ringtone/ringtone.h"
 #include "tests/test_util.h"
 #include "tests/tune.h"
@@ -131,20 +133,46 @@ TEST(BuildMIDI, NamesAreCopiedWhole) {
 }
 
 TEST(BuildMIDI, LongRingtonesFillOneGrowingTrack) {
-  std::string notes;
-  for (int i = 0; i < 3000; ++i)
-    notes += "8c#.6,4p,";
-  Built b = Build("x:d=4,o=5,b=120:" + notes);
-  ASSERT_TRUE(b.ok) << b.error;
-  // Each note is 9 bytes after the first, which has no rest before it;
-  // every later one has a 480-tick rest (2 bytes) in front.
-  uint32_t length = 7 + 9 + 2999 * 10 + 5;
-  EXPECT_EQ(
-      Hex({static_cast<uint8_t>(length >> 24),
-           static_cast<uint8_t>(length >> 16),
-           static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)}),
-      Hex(std::vector<uint8_t>(b.track.begin() + 4, b.track.begin() + 8)));
-  EXPECT_EQ(8 + length, b.track.size());
+  // The track grows in blocks while it is written; the checked builds also
+  // stop if it moves, which the room reserved for it should prevent even
+  // for the densest text, a note in every two bytes.
+  const struct {
+    const char* element;
+    int count;
+    const char* first;  // the first note's events
+    const char* later;  // each later note's
+    const char* end;    // the end of track
+  } cases[] = {
+      // Each later note has the 480-tick rest of the pause (2 bytes) before it.
+      {"8c#.6,4p,", 3000, "00 90 49 64 82 68 80 49 64",
+       "83 60 90 49 64 82 68 80 49 64", "83 60 FF 2F 00"},
+      {"c,", 40000, "00 90 3C 64 83 60 80 3C 64", "00 90 3C 64 83 60 80 3C 64",
+       "00 FF 2F 00"},
+  };
+  for (const auto& c : cases) {
+    std::string notes;
+    for (int i = 0; i < c.count; ++i)
+      notes += c.element;
+    Built b = Build("x:d=4,o=5,b=120:" + notes);
+    ASSERT_TRUE(b.ok) << b.error;
+    std::vector<uint8_t> expected =
+        Bytes("4D 54 72 6B 00 00 00 00 " +
+              std::string("00 FF 51 03 07 A1 20 ") + c.first);
+    const std::vector<uint8_t> later = Bytes(c.later);
+    for (int i = 1; i < c.count; ++i)
+      expected.insert(expected.end(), later.begin(), later.end());
+    for (uint8_t byte : Bytes(c.end))
+      expected.push_back(byte);
+    uint32_t length = static_cast<uint32_t>(expected.size() - 8);
+    for (int i = 0; i < 4; ++i)
+      expected[4 + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+    ASSERT_EQ(expected.size(), b.track.size()) << c.element;
+    auto differ =
+        std::mismatch(expected.begin(), expected.end(), b.track.begin());
+    EXPECT_EQ(expected.size(),
+              static_cast<size_t>(differ.first - expected.begin()))
+        << c.element << ": the first differing byte";
+  }
 }
 
 TEST(BuildMIDI, RefusesTextThatIsNotARingtone) {

@@ -241,9 +241,17 @@ TEST_F(ConvPosix, FailsWhenStandardOutputCannotBeWritten) {
   Write("tune.txt", kTuneText);
   std::vector<uint8_t> tune = Bytes(kTuneBytes);
   Write("tune.mid", std::string(tune.begin(), tune.end()));
+  // A listing longer than standard output's buffer fails while it is
+  // written, before the final flush, which then has nothing left to write.
+  std::string notes;
+  for (int i = 0; i < 2000; ++i)
+    notes += "8c#.6,";
+  Write("long.txt", "x:d=4,o=5,b=120:" + notes);
+  ASSERT_EQ(0, Run({"long.txt"}).status);
   // The ringtone of a failed run draws warnings, which are not shown.
   Write("bad.txt", "x:d=4:C,c");
-  for (const char* input : {"tune.txt", "tune.mid", "-h", "bad.txt"}) {
+  for (const char* input :
+       {"tune.txt", "tune.mid", "-h", "long.MID", "bad.txt"}) {
     Result r = Run({input}, "", "/dev/full");
     EXPECT_EQ("conv: standard output: No space left on device\n", r.err)
         << input;
