@@ -5,7 +5,11 @@
   generate.py ringtone BYTES PATH   a ringtone text of about BYTES bytes
   generate.py typical NOTES PATH    a ringtone of NOTES notes and pauses, as
                                     people write them
+  generate.py batch COUNT FOLDER    COUNT ringtones of 20 to 60 notes with
+                                    varied settings and notation, one a file
 """
+import os
+import random
 import struct
 import sys
 
@@ -49,6 +53,43 @@ def typical(notes, path):
         out.write("Typical:d=4,o=5,b=125:" + tune + "\r\n")
 
 
+def varied(rng, number):
+    """One ringtone as people write them: 20 to 60 notes and pauses, settings
+    of their own, now and then a key left to its default."""
+    length = rng.choice([4, 4, 8, 8, 16])
+    octave = rng.choice([4, 5, 5, 6])
+    settings = [f"d={length}", f"o={octave}",
+                f"b={rng.choice([63, 90, 100, 112, 120, 125, 140, 160, 180, 200])}"]
+    if rng.random() < 0.1:
+        settings.pop(0)
+    elements = []
+    for _ in range(rng.randint(20, 60)):
+        element = rng.choice(["", "", "", "1", "2", "4", "8", "8", "16", "32"])
+        if rng.random() < 0.12:
+            elements.append(element + "p")
+            continue
+        letter = rng.choice("cdefgab")
+        element += letter
+        if letter in "cdfga" and rng.random() < 0.25:
+            element += "#"
+        if rng.random() < 0.1:
+            element += "."
+        if rng.random() < 0.4:
+            element += str(octave + rng.choice([-1, 0, 1]))
+        elements.append(element)
+    end = rng.choice(["\r\n", "\r\n", "\n", ""])
+    return f"Tune {number}:" + ",".join(settings) + ":" + ",".join(elements) + end
+
+
+def batch(count, folder):
+    rng = random.Random(2026)
+    os.makedirs(folder, exist_ok=True)
+    for number in range(count):
+        with open(os.path.join(folder, f"{number:05d}.txt"), "w", newline="") as out:
+            out.write(varied(rng, number))
+
+
 if __name__ == "__main__":
     kind, amount, target = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-    {"midi": midi, "ringtone": ringtone, "typical": typical}[kind](amount, target)
+    {"midi": midi, "ringtone": ringtone, "typical": typical,
+     "batch": batch}[kind](amount, target)

@@ -1,7 +1,9 @@
 """Measures a conv binary against the performance targets; see run.sh.
 
-Usage: measure.py CONV DATA_FOLDER
+Usage: measure.py CONV DATA_FOLDER [LABEL=BINARY ...]
 Prints one line per target: the measured ratio, the target, met or MISSED.
+Each further LABEL=BINARY, such as the program unpacked from the package,
+is measured against the one-run targets too.
 """
 import importlib.util
 import json
@@ -66,6 +68,8 @@ def report(name, ratio, target, detail):
 
 def main():
     conv, folder = os.path.abspath(sys.argv[1]), sys.argv[2]
+    others = [(label, os.path.abspath(binary))
+              for label, binary in (argument.split("=", 1) for argument in sys.argv[3:])]
     os.makedirs(folder, exist_ok=True)
     os.chdir(folder)
 
@@ -89,6 +93,14 @@ def main():
            f"{to_midi} vs {true_count}")
     report("1b. typical listing, instructions / /bin/true's", listing / true_count, 0.4,
            f"{listing} vs {true_count}")
+    for label, other in others:
+        remove("typical.MID")
+        to_midi = instructions([other, path("typical.txt")])
+        listing = instructions([other, path("typical.mid")])
+        report(f"1a. typical conversion ({label}), instructions / /bin/true's",
+               to_midi / true_count, 0.4, f"{to_midi} vs {true_count}")
+        report(f"1b. typical listing ({label}), instructions / /bin/true's",
+               listing / true_count, 0.4, f"{listing} vs {true_count}")
 
     # 2. Listing 2,000,000 note events, against midicsv.
     if not os.path.exists(path("events.mid")):
@@ -150,6 +162,32 @@ def main():
                    f"largest / smallest is {max(net) / min(net):.3f}")
         report(f"4. {direction} time per byte, largest / smallest",
                max(values) / min(values), 1.2, detail)
+
+    # 5. A batch as users run one: 10,000 typical ringtones, one process per
+    # file in a shell loop, against the same loop running /bin/true and cp on
+    # the same files. Every run starts without outputs; a failing conversion
+    # fails the loop.
+    count = 10000
+    batch = path("batch")
+    if not os.path.exists(os.path.join(batch, f"{count - 1:05d}.txt")):
+        generate.batch(count, batch)
+
+    def loop(command):
+        return f"sh -c 'for f in {batch}/*.txt; do {command} || exit 1; done'"
+
+    clean = f"sh -c 'rm -f {batch}/*.MID {batch}/*.copy'"
+    true_loop, cp_loop, conv_loop = mean_times(
+        [loop('/bin/true "$f"'), loop('cp "$f" "$f.copy"'), loop(f'{conv} "$f"')],
+        prepare=[clean] * 3, runs=3)
+    written = len([name for name in os.listdir(batch) if name.endswith(".MID")])
+    if written != count:
+        sys.exit(f"measure.py: the batch wrote {written} MIDI files, not {count}")
+    per_file = 1000 / count
+    print(f"5. batch of {count:,} ringtones, one run each: conv / /bin/true "
+          f"{conv_loop / true_loop:.2f}, conv / cp {conv_loop / cp_loop:.2f} (no target); "
+          f"{conv_loop:.2f} s vs {true_loop:.2f} s vs {cp_loop:.2f} s, "
+          f"{conv_loop * per_file:.3f} / {true_loop * per_file:.3f} / "
+          f"{cp_loop * per_file:.3f} ms a file", flush=True)
 
 
 if __name__ == "__main__":

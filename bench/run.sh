@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
 # Measures conv against its performance targets and prints one line per
-# target. Builds a static release binary and generates every input itself.
-# Needs hyperfine, valgrind, midicsv and GNU time (installed if missing).
+# target. Measures what users run: the default release build, and for the
+# one-run targets also the program unpacked from its Debian package and the
+# one `cmake --install` puts in place. Generates every input itself.
+# Needs hyperfine, valgrind, midicsv, GNU time and dpkg-dev (installed if
+# missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/need-packages.sh cmake g++ make hyperfine valgrind midicsv time python3
+bash scripts/need-packages.sh cmake g++ make hyperfine valgrind midicsv time python3 dpkg-dev
 
-cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCONV_STATIC=ON \
-  -DBUILD_TESTING=OFF >/dev/null
-cmake --build build/bench -j"$(nproc 2>/dev/null || echo 2)" --target conv >/dev/null
-/usr/bin/python3 bench/measure.py build/bench/conv build/bench/data
+build=build/bench
+# -U drops an option a former configure of this folder may have cached, so
+# that the defaults apply.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -UCONV_STATIC >/dev/null
+cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
+rm -rf "$build/package" "$build/installed"
+(cd "$build" && cpack -G DEB -B package >/dev/null)
+dpkg-deb -x "$build"/package/conv_*.deb "$build/package/root"
+cmake --install "$build" --prefix "$build/installed" >/dev/null
+/usr/bin/python3 bench/measure.py "$build/conv" "$build/data" \
+  package="$build/package/root/usr/bin/conv" installed="$build/installed/bin/conv"

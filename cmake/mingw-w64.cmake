@@ -1,4 +1,6 @@
 # Cross-compiles conv.exe for 64-bit Windows with Debian's mingw-w64.
+# A default configure with this file links conv.exe statically (see
+# cmake/link.cmake), so that it needs no DLL beyond Windows' own.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
