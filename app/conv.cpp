@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   std::string_view in(inName);
   size_t extension = FindExtension(in);
   if (extension == std::string::npos)
-    return NothingDone(in, in.rfind('.') == 0
+    return NothingDone(in, in.rfind('.') == 0 && in.find('/') == in.npos
                                ? "a '.' at the start of the name does not "
                                  "begin an extension"
                                : "the name has no extension .txt or .mid");

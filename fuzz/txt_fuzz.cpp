@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string line = lines.substr(start, end - start);
     bool leftOut = count == kMaxWarningLines &&
                    line.find("conv: fuzz.txt: warning: ") == 0 &&
-                   line.find(" more warnings left out") != std::string::npos;
+                   line.find(" left out") != std::string::npos;
     if (!leftOut && (count >= kMaxWarningLines || !IsWarningLine(line)))
       Fail("warning line out of form", line);
     start = end + 1;

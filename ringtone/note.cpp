@@ -48,14 +48,32 @@ bool IsUpper(int c) {
 #define CONV_COLD
 #endif
 
-// A line break read inside the notes, at text[at], with more text after
-// it: the next line is read as notes too.
+// A line break read inside the notes, at text[at] and `width` bytes long,
+// with more text after it: the next line is read as notes too. Where that
+// line is empty and ends in a carriage return, the notes end there instead.
 CONV_COLD void WarnLineBreak(const uint8_t* text, size_t size, size_t at,
-                             Warnings& warnings) {
-  if (TextAfterSpace(text, size, at, warnings) < size)
-    Warn(warnings, WarningKind::kNextLineRead, 0, at,
-         "the notes go on after this line break: the next line is read as "
-         "notes");
+                             size_t width, Warnings& warnings) {
+  size_t next = at + width;
+  while (next < size && (text[next] == ' ' || text[next] == '\t'))
+    ++next;
+  if (next >= size || text[next] == '\r' ||
+      TextAfterSpace(text, size, at, warnings) >= size)
+    return;
+  Warn(warnings, WarningKind::kNextLineRead, 0, at, [] {
+    return std::string(
+        "the notes go on after this line break: the next line is read as "
+        "notes");
+  });
+}
+
+// The bytes of text[from, to) as a warning may show them, or "" when one
+// of them is not printable ASCII.
+std::string Printable(const uint8_t* text, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) {
+    if (text[i] < 0x20 || text[i] >= 0x7F)
+      return "";
+  }
+  return std::string(reinterpret_cast<const char*>(text + from), to - from);
 }
 
 // The element from text[start] (a note when `note`, else a pause) ends at
@@ -66,7 +84,8 @@ CONV_COLD void WarnSeparator(const uint8_t* text, size_t size, size_t start,
   if (byte == ' ')
     return;
   if (IsLineBreak(byte)) {
-    WarnLineBreak(text, size, at, warnings);
+    size_t pair = byte == '\r' && at + 1 < size && text[at + 1] == '\n';
+    WarnLineBreak(text, size, at, 1 + pair, warnings);
     return;
   }
   // The bytes after it, up to the next separator or note letter, are passed
@@ -77,34 +96,41 @@ CONV_COLD void WarnSeparator(const uint8_t* text, size_t size, size_t start,
     ++end;
   warnings.explainedUpTo = std::max(warnings.explainedUpTo, end);
 
-  std::string message = Quoted(byte) + " is read as the end of the " +
-                        (note ? "note" : "pause") + ": ";
+  auto read = [&] {
+    return Quoted(byte) + " is read as the end of the " +
+           (note ? "note: " : "pause: ");
+  };
   if (byte == '.' && !note) {
-    Warn(warnings, WarningKind::kDottedPause, 0, at,
-         message + "a pause cannot be dotted");
+    Warn(warnings, WarningKind::kDottedPause, byte, at,
+         [&] { return read() + "a pause cannot be dotted"; });
     return;
   }
-  // The note as written, but with the dot in front of the octave digit.
-  std::string written(reinterpret_cast<const char*>(text + start),
-                      at - start - 1);
   if (byte == '.' && IsDigit(text[at - 1]) &&
-      written.find('.') == std::string::npos) {
-    Warn(warnings, WarningKind::kDotAfterOctave, 0, at,
-         message + "a dot after the octave digit is not read: write " +
-             written + "." + static_cast<char>(text[at - 1]));
+      std::find(text + start, text + at, '.') == text + at) {
+    Warn(warnings, WarningKind::kDotAfterOctave, byte, at, [&] {
+      // The note as written, with the dot moved in front of its octave.
+      std::string written = Printable(text, start, at - 1);
+      std::string message = read() + "a dot after the octave digit is not read";
+      if (written.empty())
+        return message;
+      return message + ": write " + written + "." +
+             static_cast<char>(text[at - 1]);
+    });
     return;
   }
-  if (byte == '_')
-    message += "'_' is not a sharp here: write '#'";
-  else if (byte == '#')
-    message += "'#' comes right after the note letter";
-  else if (!note && IsDigit(byte))
-    message += "a pause has no octave";
-  else if (IsLower(byte) || IsUpper(byte) || IsDigit(byte))
-    message += "a ',' is missing before it";
-  else
-    message += "elements are separated by ','";
-  Warn(warnings, WarningKind::kSeparator, byte, at, message);
+  Warn(warnings, WarningKind::kSeparator, byte, at, [&] {
+    std::string message = read();
+    if (byte == '_')
+      return message + "'_' is not a sharp here: write '#'";
+    if (byte == '#')
+      return message + (note ? "'#' comes right after the note letter"
+                             : "a pause has no sharp");
+    if (!note && IsDigit(byte))
+      return message + "a pause has no octave";
+    if (IsLower(byte) || IsUpper(byte) || IsDigit(byte))
+      return message + "a ',' is missing before it";
+    return message + "elements are separated by ','";
+  });
 }
 
 // The element at text[pos] has no note or pause letter at text[letterAt],
@@ -114,23 +140,26 @@ CONV_COLD void WarnPassedOver(const uint8_t* text, size_t size, size_t pos,
   int byte = ByteAt(text, size, letterAt);
   if (letterAt > pos) {
     if (byte < 0 || byte == ',' || byte == ' ' || IsLineBreak(byte)) {
-      Warn(warnings, WarningKind::kLostLength, 0, pos,
-           "a length with no note or pause after it is passed over");
+      Warn(warnings, WarningKind::kLostLength, 0, pos, [] {
+        return std::string(
+            "a length with no note or pause after it is passed over");
+      });
       if (IsLineBreak(byte))
-        WarnLineBreak(text, size, letterAt, warnings);
+        WarnLineBreak(text, size, letterAt, 1, warnings);
       return;
     }
-    std::string hint;
-    if (byte == '#' || byte == '.')
-      hint = ", and '#' and '.' come after the note letter";
-    else if (IsUpper(byte))
-      hint = ", and notes are lower-case letters";
-    Warn(warnings, WarningKind::kLostLength, static_cast<uint8_t>(byte),
-         letterAt,
-         Quoted(static_cast<uint8_t>(byte)) +
-             " stands where a note letter belongs: it is passed over with "
-             "the length before it" +
-             hint);
+    auto value = static_cast<uint8_t>(byte);
+    Warn(warnings, WarningKind::kLostLength, value, letterAt, [&] {
+      std::string message =
+          Quoted(value) +
+          " stands where a note letter belongs: it is passed over with the "
+          "length before it";
+      if (value == '#' || value == '.')
+        return message + ", and '#' and '.' come after the note letter";
+      if (IsUpper(value))
+        return message + ", and notes are lower-case letters";
+      return message;
+    });
     return;
   }
   if (byte == ',' || byte == ' ')
@@ -138,25 +167,30 @@ CONV_COLD void WarnPassedOver(const uint8_t* text, size_t size, size_t pos,
   if (byte == '\n') {
     // A line feed behind a carriage return ends the same line.
     if (letterAt == 0 || text[letterAt - 1] != '\r')
-      WarnLineBreak(text, size, letterAt, warnings);
+      WarnLineBreak(text, size, letterAt, 1, warnings);
     return;
   }
   if (letterAt < warnings.explainedUpTo)
     return;
   auto value = static_cast<uint8_t>(byte);
-  std::string message = Quoted(value) + " is passed over";
   if ((value >= 'A' && value <= 'H') || value == 'P') {
-    Warn(warnings, WarningKind::kUpperCaseNote, 0, letterAt,
-         message + ": notes are lower-case letters");
+    Warn(warnings, WarningKind::kUpperCaseNote, value, letterAt, [&] {
+      return Quoted(value) + " is passed over: notes are lower-case letters";
+    });
   } else if (IsDigit(value)) {
-    Warn(warnings, WarningKind::kLengthDigit, value, letterAt,
-         message + ": lengths are 1, 2, 4, 8, 16 or 32");
+    Warn(warnings, WarningKind::kLengthDigit, value, letterAt, [&] {
+      return Quoted(value) +
+             " is passed over: lengths are 1, 2, 4, 8, 16 or 32";
+    });
   } else {
-    if (value == '#' || value == '.')
-      message += ": '#' and '.' come after the note letter";
-    else if (IsLower(value))
-      message += ": notes are a to h, and p is a pause";
-    Warn(warnings, WarningKind::kPassedOver, value, letterAt, message);
+    Warn(warnings, WarningKind::kPassedOver, value, letterAt, [&] {
+      std::string message = Quoted(value) + " is passed over";
+      if (value == '#' || value == '.')
+        return message + ": '#' and '.' come after the note letter";
+      if (IsLower(value))
+        return message + ": notes are a to h, and p is a pause";
+      return message;
+    });
   }
 }
 
@@ -166,13 +200,19 @@ CONV_COLD void WarnLengthOf3(const uint8_t* text, size_t size, size_t pos,
                              Warnings& warnings) {
   std::string_view written(reinterpret_cast<const char*>(text + pos),
                            std::min<size_t>(2, size - pos));
-  Warn(warnings, WarningKind::kLengthOf3, 0, pos,
-       QuotedText(written, 2) +
-           " is read as the length 32: lengths are 1, 2, 4, 8, 16 or 32");
+  uint8_t second = written.size() == 2 ? text[pos + 1] : 0;
+  Warn(warnings, WarningKind::kLengthOf3, second, pos, [&] {
+    return std::string(
+        QuotedText(written, 2) +
+        " is read as the length 32: lengths are 1, 2, 4, 8, 16 or 32");
+  });
 }
 
 // ProcessTxtNote's work, taking the state as separate values so that, inlined
-// into the loop of TranslateNotes, they stay in registers.
+// into the loop of TranslateNotes, they stay in registers. With `kWarn`,
+// counts warnings in `*warnings`; without, leaves it alone, and the loop
+// pays nothing for them.
+template <bool kWarn>
 #ifdef __GNUC__
 __attribute__((always_inline))
 #endif
@@ -210,7 +250,7 @@ TranslateElement(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
     case '3':
       ticks = 60;
       letterAt = pos + 2;
-      if (warnings != nullptr && ByteAt(text, size, pos + 1) != '2')
+      if (kWarn && ByteAt(text, size, pos + 1) != '2')
         WarnLengthOf3(text, size, pos, *warnings);
       break;
     default: break;
@@ -219,13 +259,13 @@ TranslateElement(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
   int letter = ByteAt(text, size, letterAt);
   if (letter == 'p') {
     gap += ticks;
-    if (warnings != nullptr && letterAt + 1 < size && text[letterAt + 1] != ',')
+    if (kWarn && letterAt + 1 < size && text[letterAt + 1] != ',')
       WarnSeparator(text, size, pos, letterAt + 1, false, *warnings);
     pos = std::min(letterAt + 2, size);
     return 0;
   }
   if (letter < 'a' || letter > 'h') {
-    if (warnings != nullptr)
+    if (kWarn)
       WarnPassedOver(text, size, pos, letterAt, *warnings);
     pos = std::min(letterAt + 1, size);
     return 0;
@@ -242,9 +282,12 @@ TranslateElement(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
     ++at;
   }
   int64_t octave = txtOctave;
-  if (IsDigit(ByteAt(text, size, at))) {
-    octave = ByteAt(text, size, at) - '0';
+  int next = ByteAt(text, size, at);  // the octave digit or the separator
+  if (IsDigit(next)) {
+    octave = next - '0';
     ++at;
+    if (kWarn)
+      next = ByteAt(text, size, at);
   }
 
   int64_t note = NoteNum[index] + 12 * octave;
@@ -275,7 +318,7 @@ TranslateElement(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
   CONV_EXPECT(deltaBytes > 0 && lengthBytes > 0 &&
               static_cast<size_t>(out - start) <= kMaxNoteBytes);
   gap = 0;
-  if (warnings != nullptr && at < size && text[at] != ',')
+  if (kWarn && next != ',' && next >= 0)
     WarnSeparator(text, size, pos, at, true, *warnings);
   pos = std::min(at + 1, size);
   return static_cast<int>(out - start);
@@ -291,14 +334,22 @@ std::string RestTooLong(uint64_t ticks, const char* where) {
 int ProcessTxtNote(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
                    ConversionState& state, std::string& error,
                    Warnings* warnings) {
-  return TranslateElement(text, size, pos, out, state.NoteGap,
-                          DefaultTicks(state.txtDuration), state.txtOctave,
-                          error, warnings);
+  if (warnings != nullptr)
+    return TranslateElement<true>(text, size, pos, out, state.NoteGap,
+                                  DefaultTicks(state.txtDuration),
+                                  state.txtOctave, error, warnings);
+  return TranslateElement<false>(text, size, pos, out, state.NoteGap,
+                                 DefaultTicks(state.txtDuration),
+                                 state.txtOctave, error, warnings);
 }
 
-bool TranslateNotes(const uint8_t* text, size_t size, size_t pos,
-                    std::vector<uint8_t>& track, ConversionState& state,
-                    std::string& error, Warnings* warnings) {
+namespace {
+
+// TranslateNotes' loop, for each way of translating an element.
+template <bool kWarn>
+bool TranslateAll(const uint8_t* text, size_t size, size_t& pos,
+                  std::vector<uint8_t>& track, ConversionState& state,
+                  std::string& error, Warnings* warnings) {
   const uint32_t defaultTicks = DefaultTicks(state.txtDuration);
   const int32_t txtOctave = state.txtOctave;
   uint64_t gap = state.NoteGap;
@@ -311,8 +362,8 @@ bool TranslateNotes(const uint8_t* text, size_t size, size_t pos,
     uint8_t* out = track.data() + used;
     const uint8_t* last = track.data() + track.size() - kMaxNoteBytes;
     while (out <= last && pos < size && text[pos] != '\r') {
-      if (TranslateElement(text, size, pos, out, gap, defaultTicks, txtOctave,
-                           error, warnings) < 0) {
+      if (TranslateElement<kWarn>(text, size, pos, out, gap, defaultTicks,
+                                  txtOctave, error, warnings) < 0) {
         ok = false;
         break;
       }
@@ -322,10 +373,24 @@ bool TranslateNotes(const uint8_t* text, size_t size, size_t pos,
   }
   track.resize(used);
   state.NoteGap = gap;
+  return ok;
+}
+
+}  // namespace
+
+bool TranslateNotes(const uint8_t* text, size_t size, size_t pos,
+                    std::vector<uint8_t>& track, ConversionState& state,
+                    std::string& error, Warnings* warnings) {
+  bool ok =
+      warnings != nullptr
+          ? TranslateAll<true>(text, size, pos, track, state, error, warnings)
+          : TranslateAll<false>(text, size, pos, track, state, error, warnings);
   if (ok && warnings != nullptr && pos < size &&
       TextAfterSpace(text, size, pos, *warnings) < size)
-    Warn(*warnings, WarningKind::kNotesEndEarly, 0, pos,
-         "the notes end at this carriage return: the text after it is not "
-         "read");
+    Warn(*warnings, WarningKind::kNotesEndEarly, 0, pos, [&] {
+      return std::string(
+          "the notes end at this carriage return: the text after it is not "
+          "read");
+    });
   return ok;
 }

@@ -50,10 +50,12 @@ size_t LintSetting(const uint8_t* text, size_t size, size_t at, size_t end,
   if (separator >= end)
     return itemEnd;
   if (text[separator] != '=') {
-    Warn(warnings, WarningKind::kKeySeparator, key, separator,
-         "'" + name + "' is followed by " + Quoted(text[separator]) +
-             ", not '=': the byte after a key is skipped, so this reads as " +
-             name + "=" + std::to_string(value));
+    Warn(warnings, WarningKind::kKeySeparator, key, separator, [&] {
+      return std::string(
+          "'" + name + "' is followed by " + Quoted(text[separator]) +
+          ", not '=': the byte after a key is skipped, so this reads as " +
+          name + "=" + std::to_string(value));
+    });
     return itemEnd;
   }
   size_t i = number;
@@ -65,11 +67,15 @@ size_t LintSetting(const uint8_t* text, size_t size, size_t at, size_t end,
   while (i < end && IsDigit(text[i]))
     ++i;
   if (i == digits)
-    Warn(warnings, WarningKind::kNoNumber, key, number,
-         name + " has no number: " + DefaultOf(key) + " is used");
+    Warn(warnings, WarningKind::kNoNumber, key, number, [&] {
+      return std::string(name + " has no number: " + DefaultOf(key) +
+                         " is used");
+    });
   else if (key != 'o' && value <= 0)
-    Warn(warnings, WarningKind::kDefaultUsed, key, number,
-         name + " of 0 or less means " + DefaultOf(key));
+    Warn(warnings, WarningKind::kDefaultUsed, key, number, [&] {
+      return name + " is read as " + std::to_string(value) + ", which means " +
+             DefaultOf(key);
+    });
   // Whatever follows the number in the setting is read on, byte by byte,
   // as more settings.
   while (i < itemEnd && text[i] == ' ')
@@ -80,10 +86,12 @@ size_t LintSetting(const uint8_t* text, size_t size, size_t at, size_t end,
       keys = keys || text[k] == 'b' || text[k] == 'd' || text[k] == 'o';
     std::string setting =
         name + "=" + (i == digits ? "" : std::to_string(value));
-    Warn(warnings, WarningKind::kTextAfterValue, key, i,
-         Excerpt(text, i, itemEnd) + " after " + setting + " is " +
-             (keys ? "read as more settings" : "passed over") +
-             ": write only the number");
+    Warn(warnings, WarningKind::kTextAfterValue, key, i, [&] {
+      return std::string(Excerpt(text, i, itemEnd) + " after " + setting +
+                         " is " +
+                         (keys ? "read as more settings" : "passed over") +
+                         ": write only the number");
+    });
   }
   return itemEnd;
 }
@@ -93,7 +101,23 @@ size_t LintSetting(const uint8_t* text, size_t size, size_t at, size_t end,
 // missing.
 void LintSettings(const uint8_t* text, size_t size, size_t start, size_t end,
                   Warnings& warnings) {
+  // The keys as the reader finds them, wherever they stand: a key's own
+  // byte, then its separator, which is never taken as a key.
   bool seen[3] = {false, false, false};
+  for (size_t i = start; i < end; ++i) {
+    uint8_t byte = text[i];
+    if (byte != 'b' && byte != 'd' && byte != 'o')
+      continue;
+    bool& given = seen[byte == 'b' ? 0 : byte == 'd' ? 1 : 2];
+    if (given)
+      Warn(warnings, WarningKind::kRepeatedKey, byte, i, [&] {
+        return std::string(1, static_cast<char>(byte)) +
+               " is given more than once: the last one counts";
+      });
+    given = true;
+    ++i;
+  }
+
   size_t i = start;
   while (i < end) {
     uint8_t byte = text[i];
@@ -102,30 +126,30 @@ void LintSettings(const uint8_t* text, size_t size, size_t start, size_t end,
       continue;
     }
     if (byte == 'b' || byte == 'd' || byte == 'o') {
-      bool& given = seen[byte == 'b' ? 0 : byte == 'd' ? 1 : 2];
-      if (given)
-        Warn(warnings, WarningKind::kRepeatedKey, byte, i,
-             std::string(1, static_cast<char>(byte)) +
-                 " is given more than once: the last one counts");
-      given = true;
       i = LintSetting(text, size, i, end, warnings);
       continue;
     }
     if (byte == 'B' || byte == 'D' || byte == 'O')
-      Warn(warnings, WarningKind::kUpperCaseKey, byte, i,
-           Quoted(byte) + " is not read as a setting: keys are lower-case: " +
-               "write " + static_cast<char>(byte - 'A' + 'a'));
+      Warn(warnings, WarningKind::kUpperCaseKey, byte, i, [&] {
+        return std::string(Quoted(byte) +
+                           " is not read as a setting: keys are lower-case: " +
+                           "write " + static_cast<char>(byte - 'A' + 'a'));
+      });
     else
-      Warn(warnings, WarningKind::kNotAKey, byte, i,
-           Quoted(byte) + " in the settings is passed over: settings are " +
-               "written d=4,o=5,b=120");
+      Warn(warnings, WarningKind::kNotAKey, byte, i, [&] {
+        return std::string(Quoted(byte) +
+                           " in the settings is passed over: settings are " +
+                           "written d=4,o=5,b=120");
+      });
     while (i < end && text[i] != ',')
       ++i;
   }
   if (!seen[2])
-    Warn(warnings, WarningKind::kNoOctave, 0, start,
-         "the settings have no o: notes without an octave digit are in "
-         "octave 0, below any melody");
+    Warn(warnings, WarningKind::kNoOctave, 0, start, [&] {
+      return std::string(
+          "the settings have no o: notes without an octave digit are in "
+          "octave 0, below any melody");
+    });
 }
 
 // A ':' inside the name ends it early: the settings then hold the rest of
@@ -242,9 +266,11 @@ bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
   }
   if (warnings != nullptr) {
     if (NameHoldsColon(text, size, settings, pos))
-      Warn(*warnings, WarningKind::kColonInName, 0, settings - 1,
-           "the name seems to hold a ':': the settings are read from " +
-               Excerpt(text, settings, pos) + ", and the rest as notes");
+      Warn(*warnings, WarningKind::kColonInName, 0, settings - 1, [&] {
+        return std::string(
+            "the name seems to hold a ':': the settings are read from " +
+            Excerpt(text, settings, pos) + ", and the rest as notes");
+      });
     else
       LintSettings(text, size, settings, pos, *warnings);
   }
@@ -286,9 +312,11 @@ bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
   state.NoteGap = 0;
   if (!TranslateNotes(text, size, pos, track, state, error, warnings))
     return false;
-  if (warnings != nullptr && track.size() == kChunkFrameSize + 7)
+  // Pauses alone make a silent ringtone, but one written as meant.
+  if (warnings != nullptr && track.size() == kChunkFrameSize + 7 &&
+      state.NoteGap == 0)
     Warn(*warnings, WarningKind::kNoNotes, 0, notes,
-         "the ringtone has no notes");
+         [&] { return std::string("the ringtone has no notes"); });
   if (state.NoteGap > kMaxVarLen) {
     error = RestTooLong(state.NoteGap, "at the end");
     return false;

@@ -4,10 +4,6 @@
 
 namespace {
 
-uint32_t KeyOf(WarningKind kind, uint8_t byte) {
-  return (static_cast<uint32_t>(kind) << 8) | byte;
-}
-
 void AppendEscaped(uint8_t byte, std::string& out) {
   if (byte >= 0x20 && byte < 0x7F) {
     out += static_cast<char>(byte);
@@ -20,16 +16,6 @@ void AppendEscaped(uint8_t byte, std::string& out) {
 }
 
 }  // namespace
-
-void Warn(Warnings& warnings, WarningKind kind, uint8_t byte, size_t at,
-          const std::string& message) {
-  auto [found, added] =
-      warnings.index.try_emplace(KeyOf(kind, byte), warnings.lines.size());
-  if (added)
-    warnings.lines.push_back({at, message, 1});
-  else
-    ++warnings.lines[found->second].count;
-}
 
 size_t TextAfterSpace(const uint8_t* text, size_t size, size_t from,
                       Warnings& warnings) {
@@ -44,10 +30,6 @@ size_t TextAfterSpace(const uint8_t* text, size_t size, size_t from,
   warnings.lookedFrom = from;
   warnings.textAt = i;
   return i;
-}
-
-bool Warned(const Warnings& warnings, WarningKind kind, uint8_t byte) {
-  return warnings.index.count(KeyOf(kind, byte)) != 0;
 }
 
 std::string Quoted(uint8_t byte) {
@@ -111,14 +93,15 @@ std::string FormatWarnings(const uint8_t* text, size_t size,
            std::to_string(at - std::min(at, lineStart) + 1) + ": warning: ";
     out += warning.message;
     if (warning.count > 1)
-      out += " (" + std::to_string(warning.count) + " times)";
+      out += " (first of " + std::to_string(warning.count) + ")";
     out += '\n';
   }
   if (lines.size() > shown) {
     out += "conv: ";
     out += fileName;
-    out += ": warning: " + std::to_string(lines.size() - shown) +
-           " more warnings left out\n";
+    size_t more = lines.size() - shown;
+    out += ": warning: " + std::to_string(more) + " more warning" +
+           (more == 1 ? "" : "s") + " left out\n";
   }
   return out;
 }

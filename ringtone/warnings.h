@@ -39,7 +39,8 @@ enum class WarningKind : uint8_t {
   kColonInName,     // a ':' in the name makes the settings start early
 };
 
-// One line of warning: the first occurrence and how often it occurred.
+// One line of warning: the first occurrence and how often it occurred in
+// all; the line shows the first and says of how many.
 struct Warning {
   size_t at;  // offset of the first occurrence in the text
   std::string message;
@@ -68,14 +69,19 @@ struct Warnings {
 // The most warning lines shown for one ringtone.
 constexpr size_t kMaxWarningLines = 20;
 
-// Counts a warning of `kind` about `byte` at text offset `at`; the first of
-// its kind and byte gets `message`, which later ones do not need.
+// Counts a warning of `kind` about `byte` at text offset `at`. The first of
+// its kind and byte gets the text that `message()` returns; later ones are
+// only counted, so hostile text with millions of them stays cheap.
+template <typename MessageOf>
 void Warn(Warnings& warnings, WarningKind kind, uint8_t byte, size_t at,
-          const std::string& message);
-
-// True when a warning of `kind` about `byte` has been counted.
-[[nodiscard]] bool Warned(const Warnings& warnings, WarningKind kind,
-                          uint8_t byte);
+          MessageOf message) {
+  uint32_t key = (static_cast<uint32_t>(kind) << 8) | byte;
+  auto [found, added] = warnings.index.try_emplace(key, warnings.lines.size());
+  if (added)
+    warnings.lines.push_back({at, message(), 1});
+  else
+    ++warnings.lines[found->second].count;
+}
 
 // A byte of the text as a warning shows it: itself in quotes when it is
 // printable ASCII, else as \xNN.

@@ -38,6 +38,7 @@ TEST(Warnings, NoneForRingtonesInTheUsualForm) {
       "x:o=5:1c,2d,4e,8f,16g,32a,b,h,c#,d#.,f#6,g#.7,a#0,",
       "x:o=5:1p,2p,4p,8p,16p,32p,p,c,b#5,e#,",
       "x:o=4,b=63,d=32:c\r\n\r\n",
+      "x:d=4,o=5,b=120:p,8p\r\n",
   };
   for (const char* ringtone : ringtones)
     EXPECT_EQ("", WarningsFor(ringtone)) << ringtone;
@@ -51,7 +52,7 @@ TEST(Warnings, SaysWhatIsReadOtherwiseAndWhatToWrite) {
       // Notes.
       {"x:o=5:f_.,a_5,c",
        "conv: t.txt:1:8: warning: '_' is read as the end of the note: '_' is "
-       "not a sharp here: write '#' (2 times)\n"},
+       "not a sharp here: write '#' (first of 2)\n"},
       {"x:o=5:c#d,e;f",
        "conv: t.txt:1:9: warning: 'd' is read as the end of the note: a ',' "
        "is missing before it\n"
@@ -64,16 +65,18 @@ TEST(Warnings, SaysWhatIsReadOtherwiseAndWhatToWrite) {
        "pause has no octave\n"},
       {"x:o=5:8e6.,c#5.",
        "conv: t.txt:1:10: warning: '.' is read as the end of the note: a dot "
-       "after the octave digit is not read: write 8e.6 (2 times)\n"},
+       "after the octave digit is not read: write 8e.6 (first of 2)\n"},
       {"x:o=5:c,x,\t,C,D",
        "conv: t.txt:1:9: warning: 'x' is passed over: notes are a to h, and p "
        "is a pause\n"
        "conv: t.txt:1:11: warning: \\x09 is passed over\n"
        "conv: t.txt:1:13: warning: 'C' is passed over: notes are lower-case "
-       "letters (2 times)\n"},
+       "letters\n"
+       "conv: t.txt:1:15: warning: 'D' is passed over: notes are lower-case "
+       "letters\n"},
       {"x:o=5:64p,6c,c",
        "conv: t.txt:1:7: warning: '6' is passed over: lengths are 1, 2, 4, 8, "
-       "16 or 32 (2 times)\n"},
+       "16 or 32 (first of 2)\n"},
       {"x:o=5:8,8#g4,33c",
        "conv: t.txt:1:7: warning: a length with no note or pause after it is "
        "passed over\n"
@@ -88,9 +91,21 @@ TEST(Warnings, SaysWhatIsReadOtherwiseAndWhatToWrite) {
       {"x:o=5:c,\nd",
        "conv: t.txt:1:9: warning: the notes go on after this line break: the "
        "next line is read as notes\n"},
-      {"x:o=5:p,X,\r\n",
-       "conv: t.txt:1:7: warning: the ringtone has no notes\n"
-       "conv: t.txt:1:9: warning: 'X' is passed over\n"},
+      {"x:o=5:X,\r\n",
+       "conv: t.txt:1:7: warning: 'X' is passed over\n"
+       "conv: t.txt:1:7: warning: the ringtone has no notes\n"},
+      // A suggestion quotes the note only where all of it is printable.
+      {"x:o=5:3\nc5.,d",
+       "conv: t.txt:1:7: warning: \"3\\x0a\" is read as the length 32: "
+       "lengths are 1, 2, 4, 8, 16 or 32\n"
+       "conv: t.txt:2:3: warning: '.' is read as the end of the note: a dot "
+       "after the octave digit is not read\n"},
+      {"x:o=5:p#,c",
+       "conv: t.txt:1:8: warning: '#' is read as the end of the pause: a "
+       "pause has no sharp\n"},
+      {"x:o=5:c\n\rd",
+       "conv: t.txt:2:1: warning: the notes end at this carriage return: the "
+       "text after it is not read\n"},
       // Settings.
       {"x:o=5,x=1,O=4:c",
        "conv: t.txt:1:7: warning: 'x' in the settings is passed over: "
@@ -104,8 +119,13 @@ TEST(Warnings, SaysWhatIsReadOtherwiseAndWhatToWrite) {
        "after a key is skipped, so this reads as b=90\n"},
       {"x:o=5,b=,d=-2:c",
        "conv: t.txt:1:9: warning: b has no number: 63 is used\n"
-       "conv: t.txt:1:12: warning: d of 0 or less means 4\n"},
+       "conv: t.txt:1:12: warning: d is read as -2, which means 4\n"},
+      {"x:o=5,b=4294967296:c",
+       "conv: t.txt:1:9: warning: b is read as 0, which means 63\n"},
+      // The b of "bpm" is read as a key, and its separator 'p'.
       {"x:o=5,b=90bpm,d=8x:c",
+       "conv: t.txt:1:11: warning: b is given more than once: the last one "
+       "counts\n"
        "conv: t.txt:1:11: warning: \"bpm\" after b=90 is read as more "
        "settings: write only the number\n"
        "conv: t.txt:1:18: warning: \"x\" after d=8 is passed over: write only "
@@ -116,6 +136,10 @@ TEST(Warnings, SaysWhatIsReadOtherwiseAndWhatToWrite) {
       {"x:d=4:c",
        "conv: t.txt:1:3: warning: the settings have no o: notes without an "
        "octave digit are in octave 0, below any melody\n"},
+      // A key is read wherever it stands, even behind a byte passed over.
+      {"x:d=4,xo=5:c",
+       "conv: t.txt:1:7: warning: 'x' in the settings is passed over: "
+       "settings are written d=4,o=5,b=120\n"},
       {"Artist: Song:d=4,o=5:c",
        "conv: t.txt:1:7: warning: the name seems to hold a ':': the settings "
        "are read from \" Song\", and the rest as notes\n"
@@ -137,13 +161,13 @@ TEST(Warnings, SaysWhatIsReadOtherwiseAndWhatToWrite) {
 TEST(Warnings, CountLinesEndedByCarriageReturnLineFeedOrBoth) {
   EXPECT_EQ(
       "conv: t.txt:1:8: warning: the notes go on after this line break: the "
-      "next line is read as notes (2 times)\n"
+      "next line is read as notes (first of 2)\n"
       "conv: t.txt:3:1: warning: 'C' is passed over: notes are lower-case "
       "letters\n",
       WarningsFor("x:o=5:c\rd\rC"));
   EXPECT_EQ(
       "conv: t.txt:1:9: warning: the notes go on after this line break: the "
-      "next line is read as notes (3 times)\n"
+      "next line is read as notes (first of 3)\n"
       "conv: t.txt:4:1: warning: 'C' is passed over: notes are lower-case "
       "letters\n",
       WarningsFor("x:o=5:c,\nd,\n\nC"));

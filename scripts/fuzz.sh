@@ -25,10 +25,10 @@ mkdir -p "$findings"
 # MIDI seeds: what conv writes for every ringtone we keep, and the files
 # csvmidi writes for the fixtures' CSV texts.
 mkdir "$work/mid-seeds"
-for ringtone in examples/*.txt tests/fixtures/*.txt; do
-  name=$(basename "$ringtone" .txt)
+for ringtone in examples/*.txt examples/warnings/*.txt tests/fixtures/*.txt; do
+  name=$(dirname "$ringtone" | tr / -)-$(basename "$ringtone" .txt)
   cp "$ringtone" "$work/mid-seeds/$name.txt"
-  "$build/conv" "$work/mid-seeds/$name.txt" >/dev/null
+  "$build/conv" "$work/mid-seeds/$name.txt" >/dev/null 2>&1
   rm "$work/mid-seeds/$name.txt"
 done
 for csv in tests/fixtures/*.csv; do
