@@ -66,18 +66,9 @@ CONV_COLD void WarnLineBreak(const uint8_t* text, size_t size, size_t at,
   });
 }
 
-// The bytes of text[from, to) as a warning may show them, or "" when one
-// of them is not printable ASCII.
-std::string Printable(const uint8_t* text, size_t from, size_t to) {
-  for (size_t i = from; i < to; ++i) {
-    if (text[i] < 0x20 || text[i] >= 0x7F)
-      return "";
-  }
-  return std::string(reinterpret_cast<const char*>(text + from), to - from);
-}
-
 // The element from text[start] (a note when `note`, else a pause) ends at
-// text[at] with a byte other than ','.
+// text[at] with a byte other than ','. The element's bytes are digits,
+// letters and '#', all of them printable.
 CONV_COLD void WarnSeparator(const uint8_t* text, size_t size, size_t start,
                              size_t at, bool note, Warnings& warnings) {
   uint8_t byte = text[at];
@@ -109,12 +100,10 @@ CONV_COLD void WarnSeparator(const uint8_t* text, size_t size, size_t start,
       std::find(text + start, text + at, '.') == text + at) {
     Warn(warnings, WarningKind::kDotAfterOctave, byte, at, [&] {
       // The note as written, with the dot moved in front of its octave.
-      std::string written = Printable(text, start, at - 1);
-      std::string message = read() + "a dot after the octave digit is not read";
-      if (written.empty())
-        return message;
-      return message + ": write " + written + "." +
-             static_cast<char>(text[at - 1]);
+      std::string written(reinterpret_cast<const char*>(text + start),
+                          at - 1 - start);
+      return read() + "a dot after the octave digit is not read: write " +
+             written + "." + static_cast<char>(text[at - 1]);
     });
     return;
   }
@@ -208,6 +197,18 @@ CONV_COLD void WarnLengthOf3(const uint8_t* text, size_t size, size_t pos,
   });
 }
 
+// The same for the element that ends at text[at]. Its start is found here,
+// back over the bytes a note is written with, so that the translation loop
+// keeps nothing of it in its registers.
+CONV_COLD void WarnSeparatorAt(Warnings& warnings, size_t at, bool note) {
+  const uint8_t* text = warnings.text;
+  size_t start = at;
+  while (start > 0 && (IsDigit(text[start - 1]) || text[start - 1] == '#' ||
+                       (text[start - 1] >= 'a' && text[start - 1] <= 'h')))
+    --start;
+  WarnSeparator(text, warnings.size, start, at, note, warnings);
+}
+
 // ProcessTxtNote's work, taking the state as separate values so that, inlined
 // into the loop of TranslateNotes, they stay in registers. With `kWarn`,
 // counts warnings in `*warnings`; without, leaves it alone, and the loop
@@ -260,7 +261,7 @@ TranslateElement(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
   if (letter == 'p') {
     gap += ticks;
     if (kWarn && letterAt + 1 < size && text[letterAt + 1] != ',')
-      WarnSeparator(text, size, pos, letterAt + 1, false, *warnings);
+      WarnSeparatorAt(*warnings, letterAt + 1, false);
     pos = std::min(letterAt + 2, size);
     return 0;
   }
@@ -319,7 +320,7 @@ TranslateElement(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
               static_cast<size_t>(out - start) <= kMaxNoteBytes);
   gap = 0;
   if (kWarn && next != ',' && next >= 0)
-    WarnSeparator(text, size, pos, at, true, *warnings);
+    WarnSeparatorAt(*warnings, at, true);
   pos = std::min(at + 1, size);
   return static_cast<int>(out - start);
 }
@@ -334,6 +335,10 @@ std::string RestTooLong(uint64_t ticks, const char* where) {
 int ProcessTxtNote(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
                    ConversionState& state, std::string& error,
                    Warnings* warnings) {
+  if (warnings != nullptr) {
+    warnings->text = text;
+    warnings->size = size;
+  }
   if (warnings != nullptr)
     return TranslateElement<true>(text, size, pos, out, state.NoteGap,
                                   DefaultTicks(state.txtDuration),
@@ -381,6 +386,10 @@ bool TranslateAll(const uint8_t* text, size_t size, size_t& pos,
 bool TranslateNotes(const uint8_t* text, size_t size, size_t pos,
                     std::vector<uint8_t>& track, ConversionState& state,
                     std::string& error, Warnings* warnings) {
+  if (warnings != nullptr) {
+    warnings->text = text;
+    warnings->size = size;
+  }
   bool ok =
       warnings != nullptr
           ? TranslateAll<true>(text, size, pos, track, state, error, warnings)

@@ -59,6 +59,9 @@ struct Warnings {
   // byte is at `textAt`.
   size_t lookedFrom = SIZE_MAX;
   size_t textAt = 0;
+  // The text the warnings are about, for the code that finds them.
+  const uint8_t* text = nullptr;
+  size_t size = 0;
 };
 
 // The offset of the first byte at or after `from` that is not a space, a

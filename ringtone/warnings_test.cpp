@@ -94,12 +94,12 @@ TEST(Warnings, SaysWhatIsReadOtherwiseAndWhatToWrite) {
       {"x:o=5:X,\r\n",
        "conv: t.txt:1:7: warning: 'X' is passed over\n"
        "conv: t.txt:1:7: warning: the ringtone has no notes\n"},
-      // A suggestion quotes the note only where all of it is printable.
+      // A suggestion quotes only the note's own bytes.
       {"x:o=5:3\nc5.,d",
        "conv: t.txt:1:7: warning: \"3\\x0a\" is read as the length 32: "
        "lengths are 1, 2, 4, 8, 16 or 32\n"
        "conv: t.txt:2:3: warning: '.' is read as the end of the note: a dot "
-       "after the octave digit is not read\n"},
+       "after the octave digit is not read: write c.5\n"},
       {"x:o=5:p#,c",
        "conv: t.txt:1:8: warning: '#' is read as the end of the pause: a "
        "pause has no sharp\n"},

@@ -1,0 +1,54 @@
+// What collecting warnings costs the conversion of a large ringtone in the
+// usual form: BuildMIDI in memory, with and without a Warnings to fill, so
+// that neither reading nor writing files blurs the difference.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "ringtone/ringtone.h"
+
+namespace {
+
+// About `size` bytes of notes as the benchmark's large ringtones hold them.
+std::vector<uint8_t> Ringtone(size_t size) {
+  const std::string unit = "8c#.6,4p,16e,a,2g#5,32f,b.,1p,h7,d#,";
+  std::string text = "Benchmark:d=4,o=5,b=140:";
+  while (text.size() < size)
+    text += unit;
+  text += "\r\n";
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+void Convert(benchmark::State& state, bool collect) {
+  const std::vector<uint8_t> text = Ringtone(8 << 20);
+  std::vector<uint8_t> header;
+  std::vector<uint8_t> track;
+  for (auto _ : state) {
+    std::string out;
+    std::string error;
+    Warnings warnings;
+    bool built = BuildMIDI(text.data(), text.size(), header, track, out, error,
+                           collect ? &warnings : nullptr);
+    if (!built || !warnings.lines.empty())
+      state.SkipWithError("the ringtone did not convert cleanly");
+    benchmark::DoNotOptimize(track.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+
+void BM_ConvertWithoutWarnings(benchmark::State& state) {
+  Convert(state, false);
+}
+void BM_ConvertCollectingWarnings(benchmark::State& state) {
+  Convert(state, true);
+}
+
+BENCHMARK(BM_ConvertWithoutWarnings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertCollectingWarnings)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
