@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/need-packages.sh cmake g++ make hyperfine valgrind midicsv time python3 dpkg-dev
+bash scripts/need-packages.sh cmake g++ make hyperfine valgrind midicsv time python3 dpkg-dev \
+  libbenchmark-dev
 
 build=build/bench
 # -U drops an option a former configure of this folder may have cached, so
@@ -21,3 +22,10 @@ dpkg-deb -x "$build"/package/conv_*.deb "$build/package/root"
 cmake --install "$build" --prefix "$build/installed" >/dev/null
 /usr/bin/python3 bench/measure.py "$build/conv" "$build/data" \
   package="$build/package/root/usr/bin/conv" installed="$build/installed/bin/conv"
+
+# What collecting warnings costs a clean ringtone, in memory, without the
+# noise of reading and writing files.
+cmake --build "$build" --target translate_bench >/dev/null
+"$build/translate_bench" --benchmark_repetitions=10 \
+  --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true 2>/dev/null | grep median
