@@ -352,9 +352,12 @@ namespace {
 
 // TranslateNotes' loop, for each way of translating an element.
 template <bool kWarn>
-bool TranslateAll(const uint8_t* text, size_t size, size_t& pos,
+bool TranslateAll(const uint8_t* text, size_t size, size_t& end,
                   std::vector<uint8_t>& track, ConversionState& state,
                   std::string& error, Warnings* warnings) {
+  // The cursor is a local of its own, so that it stays in a register
+  // whatever the calls that report warnings may touch.
+  size_t pos = end;
   const uint32_t defaultTicks = DefaultTicks(state.txtDuration);
   const int32_t txtOctave = state.txtOctave;
   uint64_t gap = state.NoteGap;
@@ -378,6 +381,7 @@ bool TranslateAll(const uint8_t* text, size_t size, size_t& pos,
   }
   track.resize(used);
   state.NoteGap = gap;
+  end = pos;
   return ok;
 }
 
