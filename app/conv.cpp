@@ -57,7 +57,8 @@ int Fail(const std::string& reason) {
 int Finish(int status, const std::string& warnings = "") {
   if (std::fflush(stdout) != 0 || std::ferror(stdout))
     return Fail(std::string("standard output: ") + std::strerror(errno));
-  (void)std::fputs(warnings.c_str(), stderr);  // nowhere left to report to
+  if (!warnings.empty())
+    (void)std::fputs(warnings.c_str(), stderr);  // nowhere left to report to
   return status;
 }
 

@@ -43,10 +43,12 @@ size_t LintSetting(const uint8_t* text, size_t size, size_t at, size_t end,
   size_t itemEnd = at;
   while (itemEnd < end && text[itemEnd] != ',')
     ++itemEnd;
-  std::string name(1, static_cast<char>(key));
+  const std::string name(1, static_cast<char>(key));
   size_t separator = at + 1;
   size_t number = separator + 1;
-  int32_t value = ParseSettingNumber(text, size, number);
+  // The value as the reader takes it, worked out only where a warning
+  // needs it: most settings are a few plain digits.
+  auto value = [&] { return ParseSettingNumber(text, size, number); };
   if (separator >= end)
     return itemEnd;
   if (text[separator] != '=') {
@@ -54,7 +56,7 @@ size_t LintSetting(const uint8_t* text, size_t size, size_t at, size_t end,
       return std::string(
           "'" + name + "' is followed by " + Quoted(text[separator]) +
           ", not '=': the byte after a key is skipped, so this reads as " +
-          name + "=" + std::to_string(value));
+          name + "=" + std::to_string(value()));
     });
     return itemEnd;
   }
@@ -64,17 +66,20 @@ size_t LintSetting(const uint8_t* text, size_t size, size_t at, size_t end,
   if (i < end && (text[i] == '+' || text[i] == '-'))
     ++i;
   size_t digits = i;
-  while (i < end && IsDigit(text[i]))
-    ++i;
+  bool zeros = true;
+  for (; i < end && IsDigit(text[i]); ++i)
+    zeros = zeros && text[i] == '0';
+  // Plain digits, fewer than fit in 32 bits, are 0 or less only as zeros.
+  bool plain = digits == number && i - digits < 10;
   if (i == digits)
     Warn(warnings, WarningKind::kNoNumber, key, number, [&] {
       return std::string(name + " has no number: " + DefaultOf(key) +
                          " is used");
     });
-  else if (key != 'o' && value <= 0)
+  else if (key != 'o' && (plain ? zeros : value() <= 0))
     Warn(warnings, WarningKind::kDefaultUsed, key, number, [&] {
-      return name + " is read as " + std::to_string(value) + ", which means " +
-             DefaultOf(key);
+      return name + " is read as " + std::to_string(value()) +
+             ", which means " + DefaultOf(key);
     });
   // Whatever follows the number in the setting is read on, byte by byte,
   // as more settings.
@@ -84,9 +89,9 @@ size_t LintSetting(const uint8_t* text, size_t size, size_t at, size_t end,
     bool keys = false;
     for (size_t k = i; k < itemEnd; ++k)
       keys = keys || text[k] == 'b' || text[k] == 'd' || text[k] == 'o';
-    std::string setting =
-        name + "=" + (i == digits ? "" : std::to_string(value));
     Warn(warnings, WarningKind::kTextAfterValue, key, i, [&] {
+      std::string setting =
+          name + "=" + (i == digits ? "" : std::to_string(value()));
       return std::string(Excerpt(text, i, itemEnd) + " after " + setting +
                          " is " +
                          (keys ? "read as more settings" : "passed over") +
@@ -150,6 +155,36 @@ void LintSettings(const uint8_t* text, size_t size, size_t start, size_t end,
           "the settings have no o: notes without an octave digit are in "
           "octave 0, below any melody");
     });
+}
+
+// True when the settings in text[start, end) are key=number pairs of
+// distinct keys separated by commas, o among them, d and b not 0, and
+// numbers of plain digits short enough not to wrap: nothing in them can
+// draw a warning. Most settings are so, and this is cheap to tell.
+bool UsualSettings(const uint8_t* text, size_t start, size_t end) {
+  unsigned seen = 0;
+  size_t i = start;
+  for (;;) {
+    if (end - i < 3)
+      return false;
+    uint8_t key = text[i];
+    unsigned bit = key == 'b' ? 1u : key == 'd' ? 2u : key == 'o' ? 4u : 0u;
+    if (bit == 0 || (seen & bit) != 0 || text[i + 1] != '=')
+      return false;
+    seen |= bit;
+    i += 2;
+    size_t digits = i;
+    bool zeros = true;
+    for (; i < end && IsDigit(text[i]); ++i)
+      zeros = zeros && text[i] == '0';
+    if (i == digits || i - digits > 9 || (zeros && key != 'o'))
+      return false;
+    if (i == end)
+      return (seen & 4u) != 0;
+    if (text[i] != ',')
+      return false;
+    ++i;
+  }
 }
 
 // A ':' inside the name ends it early: the settings then hold the rest of
@@ -271,7 +306,7 @@ bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
             "the name seems to hold a ':': the settings are read from " +
             Excerpt(text, settings, pos) + ", and the rest as notes");
       });
-    else
+    else if (!UsualSettings(text, settings, pos))
       LintSettings(text, size, settings, pos, *warnings);
   }
   ++pos;
@@ -361,6 +396,7 @@ bool Txt_To_MIDI(const uint8_t* text, size_t size, std::string_view inName,
     error = outName + ": " + reason;
     return false;
   }
-  warningLines += FormatWarnings(text, size, inName, warnings);
+  if (!warnings.lines.empty())
+    warningLines += FormatWarnings(text, size, inName, warnings);
   return true;
 }
