@@ -290,6 +290,8 @@ TranslateElement(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
     if (kWarn)
       next = ByteAt(text, size, at);
   }
+  if (kWarn && next != ',' && next >= 0)
+    WarnSeparatorAt(*warnings, at, true);
 
   int64_t note = NoteNum[index] + 12 * octave;
   if (note < 0 || note > 127) {
@@ -319,8 +321,6 @@ TranslateElement(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
   CONV_EXPECT(deltaBytes > 0 && lengthBytes > 0 &&
               static_cast<size_t>(out - start) <= kMaxNoteBytes);
   gap = 0;
-  if (kWarn && next != ',' && next >= 0)
-    WarnSeparatorAt(*warnings, at, true);
   pos = std::min(at + 1, size);
   return static_cast<int>(out - start);
 }
