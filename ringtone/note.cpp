@@ -338,11 +338,10 @@ int ProcessTxtNote(const uint8_t* text, size_t size, size_t& pos, uint8_t*& out,
   if (warnings != nullptr) {
     warnings->text = text;
     warnings->size = size;
-  }
-  if (warnings != nullptr)
     return TranslateElement<true>(text, size, pos, out, state.NoteGap,
                                   DefaultTicks(state.txtDuration),
                                   state.txtOctave, error, warnings);
+  }
   return TranslateElement<false>(text, size, pos, out, state.NoteGap,
                                  DefaultTicks(state.txtDuration),
                                  state.txtOctave, error, warnings);

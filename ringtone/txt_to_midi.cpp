@@ -21,6 +21,20 @@ bool IsDigit(uint8_t c) {
   return c >= '0' && c <= '9';
 }
 
+// The settings keys, in the order KeysRead counts them.
+constexpr char kKeys[] = "bdo";
+
+int KeyIndex(uint8_t key) {
+  return key == 'b' ? 0 : key == 'd' ? 1 : 2;
+}
+
+// Where the settings reader took each key: how often, and where it took
+// one the second time.
+struct KeysRead {
+  size_t count[3] = {0, 0, 0};
+  size_t againAt[3] = {0, 0, 0};
+};
+
 // What a key means when its number is missing, 0 or less.
 std::string DefaultOf(uint8_t key) {
   if (key == 'd')
@@ -102,25 +116,16 @@ size_t LintSetting(const uint8_t* text, size_t size, size_t at, size_t end,
 }
 
 // Warns where the settings in text[start, end) are not key=number pairs of
-// d, o and b separated by commas, where one is given twice, and when o is
-// missing.
+// d, o and b separated by commas, where the reader took a key more than
+// once, and when it took no o.
 void LintSettings(const uint8_t* text, size_t size, size_t start, size_t end,
-                  Warnings& warnings) {
-  // The keys as the reader finds them, wherever they stand: a key's own
-  // byte, then its separator, which is never taken as a key.
-  bool seen[3] = {false, false, false};
-  for (size_t i = start; i < end; ++i) {
-    uint8_t byte = text[i];
-    if (byte != 'b' && byte != 'd' && byte != 'o')
-      continue;
-    bool& given = seen[byte == 'b' ? 0 : byte == 'd' ? 1 : 2];
-    if (given)
-      Warn(warnings, WarningKind::kRepeatedKey, byte, i, [&] {
-        return std::string(1, static_cast<char>(byte)) +
+                  const KeysRead& keys, Warnings& warnings) {
+  for (int k = 0; k < 3; ++k) {
+    for (size_t n = 1; n < keys.count[k]; ++n)
+      Warn(warnings, WarningKind::kRepeatedKey, kKeys[k], keys.againAt[k], [&] {
+        return std::string(1, kKeys[k]) +
                " is given more than once: the last one counts";
       });
-    given = true;
-    ++i;
   }
 
   size_t i = start;
@@ -149,7 +154,7 @@ void LintSettings(const uint8_t* text, size_t size, size_t start, size_t end,
     while (i < end && text[i] != ',')
       ++i;
   }
-  if (!seen[2])
+  if (keys.count[KeyIndex('o')] == 0)
     Warn(warnings, WarningKind::kNoOctave, 0, start, [&] {
       return std::string(
           "the settings have no o: notes without an octave digit are in "
@@ -204,13 +209,18 @@ bool NameHoldsColon(const uint8_t* text, size_t size, size_t start,
 }
 
 // Reads the settings between the name's ':' and the next one, starting at
-// text[pos] and leaving `pos` on that ':'. Returns false if there is none.
+// text[pos] and leaving `pos` on that ':', and counts in `keys` the keys it
+// takes. Returns false if there is none.
 bool ReadSettings(const uint8_t* text, size_t size, size_t& pos,
-                  int32_t& beatsPerMinute, ConversionState& state) {
+                  int32_t& beatsPerMinute, ConversionState& state,
+                  KeysRead& keys) {
   while (pos < size && text[pos] != ':') {
     uint8_t key = text[pos++];
     if (key != 'b' && key != 'd' && key != 'o')
       continue;
+    int k = KeyIndex(key);
+    if (keys.count[k]++ == 1)
+      keys.againAt[k] = pos - 1;
     // The byte behind a key is its separator, whatever it is; the number is
     // not skipped, its digits are passed over one by one by this loop.
     ++pos;
@@ -295,7 +305,8 @@ bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
   ConversionState state;
   int32_t beatsPerMinute = 0;
   size_t settings = pos;
-  if (!ReadSettings(text, size, pos, beatsPerMinute, state)) {
+  KeysRead keys;
+  if (!ReadSettings(text, size, pos, beatsPerMinute, state, keys)) {
     error = "not a ringtone: no ':' after the settings";
     return false;
   }
@@ -307,7 +318,7 @@ bool BuildMIDI(const uint8_t* text, size_t size, std::vector<uint8_t>& header,
             Excerpt(text, settings, pos) + ", and the rest as notes");
       });
     else if (!UsualSettings(text, settings, pos))
-      LintSettings(text, size, settings, pos, *warnings);
+      LintSettings(text, size, settings, pos, keys, *warnings);
   }
   ++pos;
   size_t notes = pos;
