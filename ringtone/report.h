@@ -12,6 +12,12 @@
 
 #include "ringtone/warnings.h"
 
+// What the notes are read with.
+struct NoteDefaults {
+  uint32_t ticks;  // the length of a note or pause without one of its own
+  int32_t octave;  // the octave of a note without an octave digit
+};
+
 struct Report {
   const uint8_t* text = nullptr;
   size_t size = 0;
@@ -20,6 +26,8 @@ struct Report {
   // A warning already made explains the text before this offset: what
   // follows from the same cause there is not reported again.
   size_t explainedUpTo = 0;
+  // What the notes are read with, for deciding an element again.
+  NoteDefaults defaults{0, 0};
 };
 
 #ifdef __GNUC__

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -24,6 +25,31 @@ struct Take {
   uint8_t key;
   size_t at;
   ParsedNumber number;
+};
+
+// The takes of one reading, kept without allocating for settings of the
+// usual size.
+struct TakeList {
+  std::array<Take, 4> first;
+  size_t count = 0;
+  std::vector<Take> more;
+
+  void Add(const Take& take) {
+    if (count < first.size())
+      first[count] = take;
+    else
+      more.push_back(take);
+    ++count;
+  }
+  const Take& operator[](size_t i) const {
+    return i < first.size() ? first[i] : more[i - first.size()];
+  }
+  std::vector<Take> All() const {
+    std::vector<Take> all;
+    for (size_t i = 0; i < count; ++i)
+      all.push_back((*this)[i]);
+    return all;
+  }
 };
 
 // One comma-separated setting as its writer wrote it.
@@ -138,10 +164,11 @@ const Take* LastTake(const std::vector<Take>& takes, uint8_t key) {
 // each with '=' and plain digits, separated by single commas, nothing else,
 // o among them, and values that play as written.
 bool UsualSettings(const uint8_t* text, size_t start, size_t end,
-                   const std::vector<Take>& takes, const Settings& settings) {
+                   const TakeList& takes, const Settings& settings) {
   unsigned seen = 0;
   size_t expected = start;
-  for (const Take& take : takes) {
+  for (size_t i = 0; i < takes.count; ++i) {
+    const Take& take = takes[i];
     unsigned bit = take.key == 'b' ? 1u : take.key == 'd' ? 2u : 4u;
     if (take.at != expected || take.at + 2 >= end || (seen & bit) != 0 ||
         text[take.at + 1] != '=' || !take.number.digits ||
@@ -341,46 +368,11 @@ size_t RealSettingsEnd(const uint8_t* text, size_t size, size_t start,
 
 }  // namespace
 
-ParsedNumber ParseSettingNumber(const uint8_t* text, size_t size, size_t pos) {
-  ParsedNumber parsed{0, pos, false};
-  while (pos < size && IsSpace(text[pos]))
-    ++pos;
-  bool negative = false;
-  if (pos < size && (text[pos] == '+' || text[pos] == '-'))
-    negative = text[pos++] == '-';
-  // Accumulate as a 64-bit long would, saturating on overflow, then keep the
-  // low 32 bits as the int conversion does.
-  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-  uint64_t magnitude = 0;
-  bool overflow = false;
-  size_t digits = pos;
-  for (; pos < size && IsDigit(text[pos]); ++pos) {
-    uint64_t digit = text[pos] - '0';
-    if (overflow || magnitude > (limit - digit) / 10)
-      overflow = true;
-    else
-      magnitude = magnitude * 10 + digit;
-  }
-  if (pos == digits)
-    return parsed;
-  int64_t value;
-  if (overflow)
-    value = negative ? std::numeric_limits<int64_t>::min()
-                     : std::numeric_limits<int64_t>::max();
-  else
-    value = negative ? static_cast<int64_t>(0 - magnitude)
-                     : static_cast<int64_t>(magnitude);
-  parsed.value = static_cast<int32_t>(static_cast<uint32_t>(value));
-  parsed.end = pos;
-  parsed.digits = true;
-  return parsed;
-}
-
 Settings ReadSettings(const uint8_t* text, size_t size, size_t pos,
                       Report* report) {
   Settings settings;
   const size_t start = pos;
-  std::vector<Take> takes;
+  TakeList takes;
   while (pos < size && text[pos] != ':') {
     uint8_t key = text[pos++];
     if (!IsKey(key))
@@ -390,7 +382,7 @@ Settings ReadSettings(const uint8_t* text, size_t size, size_t pos,
     ++pos;
     ParsedNumber number = ParseSettingNumber(text, size, pos);
     if (report != nullptr)
-      takes.push_back({key, pos - 2, number});
+      takes.Add({key, pos - 2, number});
     if (key == 'b')
       settings.beatsPerMinute = number.value;
     else if (key == 'd')
@@ -403,6 +395,7 @@ Settings ReadSettings(const uint8_t* text, size_t size, size_t pos,
   if (!settings.found || report == nullptr ||
       UsualSettings(text, start, pos, takes, settings))
     return settings;
+  std::vector<Take> all = takes.All();
   if (size_t real = RealSettingsEnd(text, size, start, pos); real != 0) {
     Warn(*report, WarningKind::kColonInName, {start - 1, 1}, [&] {
       return "the name seems to hold a ':': the settings are read from " +
@@ -412,6 +405,6 @@ Settings ReadSettings(const uint8_t* text, size_t size, size_t pos,
     Explain(*report, real);
     return settings;
   }
-  ReportSettings(*report, start, pos, takes, settings);
+  ReportSettings(*report, start, pos, all, settings);
   return settings;
 }
