@@ -8,10 +8,6 @@
 
 namespace {
 
-bool IsSpace(uint8_t c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 bool IsDigit(uint8_t c) {
   return c >= '0' && c <= '9';
 }
