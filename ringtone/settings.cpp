@@ -225,79 +225,108 @@ CONV_COLD void ReportSettings(Report& report, size_t start, size_t end,
     }
     bool said = differ;
     for (size_t n = 1; differ && n < given.size(); ++n)
-      Warn(report, WarningKind::kRepeatedKey, place(*given[n]), [&] {
-        return std::string(1, static_cast<char>(key)) + " is given " +
-               std::to_string(given.size()) + " times: the last, " +
-               quoted(*given.back()) + ", counts: " + Effect(key, used);
-      });
+      Warn(
+          report, WarningKind::kRepeatedKey, place(*given[n]),
+          [&] {
+            return std::string(1, static_cast<char>(key)) + " is given " +
+                   std::to_string(given.size()) + " times: the last, " +
+                   quoted(*given.back()) + ", counts: " + Effect(key, used);
+          },
+          key);
     if (!written.empty() && !said) {
       const Item& meant = *written.back();
       std::string write = std::string(1, static_cast<char>(key)) + "=" +
                           std::to_string(meant.number);
       if (!meant.hasNumber) {
         if (key != 'o' || (last && last->at != meant.from)) {
-          Warn(report, WarningKind::kNoNumber, place(meant), [&] {
-            return quoted(meant) + " has no number: " + Effect(key, used);
-          });
+          Warn(
+              report, WarningKind::kNoNumber, place(meant),
+              [&] {
+                return quoted(meant) + " has no number: " + Effect(key, used);
+              },
+              key);
           said = true;
         }
       } else if (Used(key, meant.number) != used) {
         said = true;
         if (last != nullptr && lastItem != &meant && lastItem != nullptr &&
             last->at > meant.from) {
-          Warn(report, WarningKind::kKeyInText, place(*lastItem), [&] {
+          Warn(
+              report, WarningKind::kKeyInText, place(*lastItem),
+              [&] {
+                return "the settings' " + quoted(*lastItem) + " holds a" +
+                       (key == 'o' ? "n " : " ") + static_cast<char>(key) +
+                       ", read as " + static_cast<char>(key) + "=" +
+                       std::to_string(last->number.value) + ": " +
+                       Effect(key, used) + ", not " +
+                       Meant(key, Used(key, meant.number));
+              },
+              key);
+        } else if (last != nullptr && lastItem == &meant &&
+                   last->at != meant.from) {
+          Warn(
+              report, WarningKind::kKeyInText, place(meant),
+              [&] {
+                std::string effect = Effect(key, used);
+                if (key == 'b')
+                  effect = effect.substr(3);  // "plays at ..."
+                return quoted(meant) + " " + effect + ", not " +
+                       Meant(key, Used(key, meant.number)) + ": write " + write;
+              },
+              key);
+        } else if (meant.upperCase) {
+          Warn(
+              report, WarningKind::kSettingNotRead, place(meant),
+              [&] {
+                return quoted(meant) + " is not read: keys are lower-case: " +
+                       Effect(key, used) + ", not " +
+                       Meant(key, Used(key, meant.number)) + ": write " + write;
+              },
+              key);
+        } else if (meant.own != nullptr) {
+          Warn(
+              report, WarningKind::kSettingNotRead, place(meant),
+              [&] {
+                return quoted(meant) + " reads as " + static_cast<char>(key) +
+                       "=" + std::to_string(meant.own->number.value) + ": " +
+                       Effect(key, used) + ", not " +
+                       Meant(key, Used(key, meant.number)) + ": write " + write;
+              },
+              key);
+        } else {
+          Warn(
+              report, WarningKind::kSettingNotRead, place(meant),
+              [&] {
+                return quoted(meant) + " is not read: " + Effect(key, used) +
+                       ", not " + Meant(key, Used(key, meant.number)) +
+                       ": write " + write;
+              },
+              key);
+        }
+      } else if (key != 'o' && meant.number <= 0) {
+        said = true;
+        Warn(
+            report, WarningKind::kZeroSetting, place(meant),
+            [&] {
+              return quoted(meant) +
+                     " is read as the default: " + Effect(key, used);
+            },
+            key);
+      }
+    } else if (written.empty() && last != nullptr && lastItem != nullptr &&
+               (key == 'o' || used != Used(key, 0))) {
+      // A length or tempo read as 0 is the default, as if never given.
+      said = true;
+      Warn(
+          report, WarningKind::kKeyInText, place(*lastItem),
+          [&] {
             return "the settings' " + quoted(*lastItem) + " holds a" +
                    (key == 'o' ? "n " : " ") + static_cast<char>(key) +
                    ", read as " + static_cast<char>(key) + "=" +
                    std::to_string(last->number.value) + ": " +
-                   Effect(key, used) + ", not " +
-                   Meant(key, Used(key, meant.number));
-          });
-        } else if (last != nullptr && lastItem == &meant &&
-                   last->at != meant.from) {
-          Warn(report, WarningKind::kKeyInText, place(meant), [&] {
-            std::string effect = Effect(key, used);
-            if (key == 'b')
-              effect = effect.substr(3);  // "plays at ..."
-            return quoted(meant) + " " + effect + ", not " +
-                   Meant(key, Used(key, meant.number)) + ": write " + write;
-          });
-        } else if (meant.upperCase) {
-          Warn(report, WarningKind::kSettingNotRead, place(meant), [&] {
-            return quoted(meant) +
-                   " is not read: keys are lower-case: " + Effect(key, used) +
-                   ", not " + Meant(key, Used(key, meant.number)) + ": write " +
-                   write;
-          });
-        } else if (meant.own != nullptr) {
-          Warn(report, WarningKind::kSettingNotRead, place(meant), [&] {
-            return quoted(meant) + " reads as " + static_cast<char>(key) + "=" +
-                   std::to_string(meant.own->number.value) + ": " +
-                   Effect(key, used) + ", not " +
-                   Meant(key, Used(key, meant.number)) + ": write " + write;
-          });
-        } else {
-          Warn(report, WarningKind::kSettingNotRead, place(meant), [&] {
-            return quoted(meant) + " is not read: " + Effect(key, used) +
-                   ", not " + Meant(key, Used(key, meant.number)) + ": write " +
-                   write;
-          });
-        }
-      } else if (key != 'o' && meant.number <= 0) {
-        said = true;
-        Warn(report, WarningKind::kZeroSetting, place(meant), [&] {
-          return quoted(meant) +
-                 " is read as the default: " + Effect(key, used);
-        });
-      }
-    } else if (written.empty() && last != nullptr && lastItem != nullptr) {
-      said = true;
-      Warn(report, WarningKind::kKeyInText, place(*lastItem), [&] {
-        return "the settings' " + quoted(*lastItem) + " holds a" +
-               (key == 'o' ? "n " : " ") + static_cast<char>(key) +
-               ", read as " + static_cast<char>(key) + "=" +
-               std::to_string(last->number.value) + ": " + Effect(key, used);
-      });
+                   Effect(key, used);
+          },
+          key);
     }
     if (key == 'o')
       octaveSaid = said;
