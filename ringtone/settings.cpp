@@ -270,8 +270,14 @@ CONV_COLD void ReportSettings(Report& report, size_t start, size_t end,
                 std::string effect = Effect(key, used);
                 if (key == 'b')
                   effect = effect.substr(3);  // "plays at ..."
-                return quoted(meant) + " " + effect + ", not " +
-                       Meant(key, Used(key, meant.number)) + ": write " + write;
+                std::string message = quoted(meant);
+                message += ' ';
+                message += effect;
+                message += ", not ";
+                message += Meant(key, Used(key, meant.number));
+                message += ": write ";
+                message += write;
+                return message;
               },
               key);
         } else if (meant.upperCase) {
