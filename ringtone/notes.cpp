@@ -158,12 +158,16 @@ CONV_COLD Element DecodeAt(const uint8_t* text, size_t size, size_t pos,
 
 // ---- Warnings about the notes. Made only off the usual path. ----
 
+// The most bytes of an element a message looks at. Text without commas
+// could otherwise make each warning read on to its end.
+constexpr size_t kLongestWritten = 32;
+
 // Where the element that runs from text[from] ends as its writer sees it:
-// at a ',', a space or a line break.
+// at a ',', a space or a line break, or kLongestWritten bytes on.
 size_t ElementEnd(const uint8_t* text, size_t size, size_t from) {
   size_t end = from;
-  while (end < size && text[end] != ',' && text[end] != ' ' &&
-         !IsLineBreak(text[end]))
+  while (end < size && end - from < kLongestWritten && text[end] != ',' &&
+         text[end] != ' ' && !IsLineBreak(text[end]))
     ++end;
   return end;
 }
@@ -338,14 +342,21 @@ void ReportLineBreak(Report& report, size_t at, size_t width) {
   while (rest < size &&
          (text[rest] == ' ' || text[rest] == '\t' || IsLineBreak(text[rest])))
     ++rest;
-  if (rest >= size || ReportSecondRingtone(report, rest))
+  if (rest < size && ReportSecondRingtone(report, rest))
+    return;
+  if (rest < size) {
+    size_t end = ElementEnd(text, size, rest);
+    Warn(report, WarningKind::kNextLineRead, {at, width}, [&] {
+      return QuotedText(report, rest, end) +
+             " on the next line is read as notes too: the notes go on after "
+             "a line break";
+    });
+  }
+  // The line breaks before `rest` are all told by this one.
+  Explain(report, rest);
+  if (rest >= size)
     return;
   size_t end = ElementEnd(text, size, rest);
-  Warn(report, WarningKind::kNextLineRead, {at, width}, [&] {
-    return QuotedText(report, rest, end) +
-           " on the next line is read as notes too: the notes go on after "
-           "a line break";
-  });
   // A next line that does not start with a note is no notes at all: what
   // is read of it follows from this.
   if (!ParseForm(text, rest, end).ok) {
@@ -397,6 +408,8 @@ void ReportLengthOf3(Report& report, size_t start, const Element& e) {
 // The note at text[start] plays as `e` says; its separator is not a ',',
 // or its letter is h or b#, or its length is not 32 though it starts with 3.
 CONV_COLD void ReportNote(Report& report, size_t start) {
+  if (start < report.explainedUpTo)
+    return;  // told already, with its cause
   const NoteDefaults defaults = report.defaults;
   // Decided again here, by the same code, so that the loop keeps nothing
   // of the element for this call.
@@ -489,6 +502,8 @@ CONV_COLD void ReportNote(Report& report, size_t start) {
 // The pause at text[start] ends with a byte other than ',', or its length
 // starts with 3 and is not 32.
 CONV_COLD void ReportPause(Report& report, size_t start) {
+  if (start < report.explainedUpTo)
+    return;  // told already, with its cause
   const NoteDefaults defaults = report.defaults;
   // Decided again here, by the same code, so that the loop keeps nothing
   // of the element for this call.
@@ -533,6 +548,8 @@ CONV_COLD void ReportPause(Report& report, size_t start) {
 // The byte at e.letterAt, in the element that starts at text[start], is no
 // note or pause letter: it is passed over, and with it the length before it.
 CONV_COLD void ReportPassedOver(Report& report, size_t start) {
+  if (start < report.explainedUpTo)
+    return;  // told already, with its cause
   const NoteDefaults defaults = report.defaults;
   // Decided again here, by the same code, so that the loop keeps nothing
   // of the element for this call.

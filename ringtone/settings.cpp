@@ -57,6 +57,7 @@ struct Item {
   bool hasNumber;  // a number follows the key (after '=' or letters)
   int32_t number;
   const Take* own;  // the reader's take of its key, if it took it
+  size_t takes;     // keys the reader took inside it
 };
 
 constexpr uint32_t kMicrosecondsPerMinute = 60000000;
@@ -107,7 +108,7 @@ std::vector<Item> ItemsOf(const uint8_t* text, size_t start, size_t end,
     while (to > from && text[to - 1] == ' ')
       --to;
     if (from < to) {
-      Item item{from, to, 0, false, false, 0, nullptr};
+      Item item{from, to, 0, false, false, 0, nullptr, 0};
       uint8_t first = text[from];
       uint8_t lower = first >= 'A' && first <= 'Z'
                           ? static_cast<uint8_t>(first - 'A' + 'a')
@@ -129,13 +130,20 @@ std::vector<Item> ItemsOf(const uint8_t* text, size_t start, size_t end,
         item.hasNumber = number.digits;
         item.number = number.value;
       }
-      for (const Take& take : takes) {
-        if (take.at == from)
-          item.own = &take;
-      }
       items.push_back(item);
     }
     i = stop + 1;
+  }
+  // Items and takes are both in text order: one walk pairs them.
+  size_t t = 0;
+  for (Item& item : items) {
+    while (t < takes.size() && takes[t].at < item.from)
+      ++t;
+    for (size_t u = t; u < takes.size() && takes[u].at < item.to; ++u) {
+      ++item.takes;
+      if (takes[u].at == item.from)
+        item.own = &takes[u];
+    }
   }
   return items;
 }
@@ -375,10 +383,7 @@ CONV_COLD void ReportSettings(Report& report, size_t start, size_t end,
   }
 
   for (const Item& item : items) {
-    bool takesKey = false;
-    for (const Take& take : takes)
-      takesKey = takesKey || (take.at >= item.from && take.at < item.to);
-    if (item.key == 0 && !takesKey)
+    if (item.key == 0 && item.takes == 0)
       Warn(report, WarningKind::kUnknownSetting, place(item), [&] {
         return quoted(item) + " is not read: settings are d, o and b";
       });

@@ -263,9 +263,10 @@ TEST(Warnings, CountLinesEndedByCarriageReturnLineFeedOrBoth) {
        "2:3 underscore: \"f_\" plays f5, not f#5: write f#\n"
        "2:6 not-a-note: \"x\" is not played: notes are a to h, and p is a "
        "pause\n"},
+      // An empty line's break is told with the one before it.
       {"x:o=5:c,\nd,\n\nC",
        "1:9 next-line-read: \"d\" on the next line is read as notes too: the "
-       "notes go on after a line break (3)\n"
+       "notes go on after a line break (2)\n"
        "4:1 upper-case-note: \"C\" is not played: notes are lower-case "
        "letters: write c\n"},
       {"x:o=5:c,\n\rd",
@@ -274,6 +275,49 @@ TEST(Warnings, CountLinesEndedByCarriageReturnLineFeedOrBoth) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.lines, WarningsFor(c.text)) << c.text;
+}
+
+// Hostile text of a megabyte in forms that make each warning look far
+// ahead or far back: told in one pass, so that this test ends at all, with
+// every place counted.
+TEST(Warnings, TellHostileTextInOnePass) {
+  const struct {
+    std::string head;
+    std::string unit;
+    const char* kind;  // of the first warning
+    uint64_t count;    // its places
+  } cases[] = {
+      // Without commas, a message looks at 32 bytes of an element, and
+      // each warning tells of those.
+      {"x:o=5:", "cd", "missing-comma", 30841},
+      {"x:o=5:", "x", "not-a-note", 32768},
+      {"x:o=5:", "c;", "", 0},
+      {"x:o=5:", "C,", "upper-case-note", 524285},
+      {"x:o=5:", "8 ", "lost-length", 524284},
+      {"x:o=5:c", "\n", "", 0},
+      {"x:o=5:c,\n", "\n", "", 0},
+      {"x:o=5,", "b,", "no-number", 1},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.head;
+    while (text.size() < (1 << 20))
+      text += c.unit;
+    if (c.head == "x:o=5,")
+      text = c.head + text.substr(c.head.size()) + ":c";
+    std::vector<uint8_t> data(text.begin(), text.end());
+    Conversion conversion = ConvertRingtone(data.data(), data.size());
+    ASSERT_TRUE(conversion.ok) << c.unit;
+    if (*c.kind == '\0') {
+      EXPECT_TRUE(conversion.warnings.empty() ||
+                  conversion.warnings[0].kind != WarningKind::kNextLineRead ||
+                  conversion.warnings[0].count == 1)
+          << c.unit;
+      continue;
+    }
+    ASSERT_FALSE(conversion.warnings.empty()) << c.unit;
+    EXPECT_STREQ(c.kind, KindName(conversion.warnings[0].kind)) << c.unit;
+    EXPECT_EQ(c.count, conversion.warnings[0].count) << c.unit;
+  }
 }
 
 }  // namespace
