@@ -426,24 +426,34 @@ CONV_COLD void ReportNote(Report& report, size_t start) {
     return;
   if (e.lengthOf3)
     ReportLengthOf3(report, start, e);
-  if (e.index == 3) {
-    Warn(report, WarningKind::kNoteBSharp, {start, at - start}, [&] {
-      return QuotedText(report, start, at) + " plays " + NoteName(NoteOf(e)) +
-             ", the same as b: for the note above b write " +
-             NoteName(NoteOf(e) + 1);
-    });
-  } else if (e.index >= 14) {
-    Warn(report, WarningKind::kNoteH, {start, at - start}, [&] {
-      std::string message = QuotedText(report, start, at) + " plays " +
-                            NoteName(NoteOf(e)) + ", the note" +
-                            (e.index == 15 ? " a semitone" : "") + " above " +
-                            NoteName(NoteOf(e) - 1 - e.index % 2);
-      if (e.index == 15)
-        return message;
-      std::string as(reinterpret_cast<const char*>(text + start), at - start);
-      as[e.letterAt - start] = 'b';
-      return message + ": if h means b, write " + as;
-    });
+  if (e.index == 3 || e.index >= 14) {
+    // What to write for what the letter most likely means: the c above b
+    // for b#, and for h, the German name of b, b (so h# is b#: c).
+    Form meant = ParseForm(text, start, at);
+    meant.sharp = false;
+    meant.letter = e.index == 14 ? 'b' : 'c';
+    int64_t octave = e.octave + (e.index == 14 ? 0 : 1);
+    if (octave != e.octave || meant.octave >= 0)
+      meant.octave = static_cast<int>(octave);
+    std::string write =
+        meant.ok && octave <= 9 ? ", write " + Written(meant) : std::string();
+    std::string quoted = QuotedText(report, start, at);
+    std::string plays = NoteName(NoteOf(e));
+    if (e.index == 3)
+      Warn(report, WarningKind::kNoteBSharp, {start, at - start}, [&] {
+        return quoted + " plays " + plays +
+               ", the same as b: for the note above b" + write;
+      });
+    else if (e.index == 14)
+      Warn(report, WarningKind::kNoteH, {start, at - start}, [&] {
+        return quoted + " plays " + plays + ", the note above " +
+               NoteName(NoteOf(e) - 1) + ": if h means b" + write;
+      });
+    else
+      Warn(report, WarningKind::kNoteH, {start, at - start}, [&] {
+        return quoted + " plays " + plays + ", a semitone above " +
+               NoteName(NoteOf(e) - 1) + ": if h means b, h# is b#" + write;
+      });
   }
   if (IsLineBreak(separator)) {
     bool pair = separator == '\r' && ByteAt(text, size, at + 1) == '\n';

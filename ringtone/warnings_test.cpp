@@ -91,7 +91,7 @@ TEST(Warnings, OneOfEachKind) {
        "8b\n"},
       {"x:o=5:b#,c",
        "1:7 note-b-sharp: \"b#\" plays b5, the same as b: for the note above "
-       "b write c6\n"},
+       "b, write c6\n"},
       {"x:o=5:C,d",
        "1:7 upper-case-note: \"C\" is not played: notes are lower-case "
        "letters: write c\n"},
@@ -167,7 +167,7 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
        "1:15 key-in-text: \"b=90bpm\" plays at 63 beats per minute, not 90: "
        "write b=90\n"
        "1:32 note-b-sharp: \"b#\" plays b5, the same as b: for the note above "
-       "b write c6\n"},
+       "b, write c6\n"},
       // The o of "Slow" is read as a key, with nothing after it.
       {"Lullaby:d=4,o=5,b=Slow:c,e,g",
        "1:17 key-in-text: the settings' \"b=Slow\" holds an o, read as o=0: "
