@@ -373,8 +373,13 @@ void ReportMissingComma(Report& report, size_t start, size_t at, size_t end,
                         NoteDefaults defaults) {
   const uint8_t* text = report.text;
   Warn(report, WarningKind::kMissingComma, {start, end - start}, [&] {
-    std::string first(reinterpret_cast<const char*>(text + start), at - start);
-    std::string rest(reinterpret_cast<const char*>(text + at), end - at);
+    // Both parts as the message shows bytes: any may be unprintable.
+    std::string first;
+    for (size_t i = start; i < at; ++i)
+      AppendEscaped(text[i], first);
+    std::string rest;
+    for (size_t i = at; i < end; ++i)
+      AppendEscaped(text[i], rest);
     std::string message = QuotedText(report, start, end) +
                           ": a ',' is missing before " +
                           QuotedText(report, at, end) + ", ";

@@ -213,6 +213,10 @@ TEST(Warnings, QuoteBytesAsTheyCanBeSearchedFor) {
       // A byte of 0x7F and others not printable are shown as \xNN.
       {"x:o=5:c,\x7f,e,\x1b", "1:9 not-read: \"\\x7f\" is not read (2)\n"},
       {"x:o=5:c,\xc3\xa9", "1:9 not-read: \"\\xc3\" is not read (2)\n"},
+      // Also in what to write.
+      {"x:o=5:eg\xc2,f",
+       "1:7 missing-comma: \"eg\\xc2\": a ',' is missing before \"g\\xc2\", "
+       "whose g is not played: write e,g\\xc2\n"},
       // Quotes stop after 24 bytes. The d and b in the text are read as
       // 0, the default, which changes nothing.
       {"x:o=5,abcdefghijklmnopqrstuvw=1:c",
