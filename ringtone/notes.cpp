@@ -385,10 +385,13 @@ void ReportMissingComma(Report& report, size_t start, size_t at, size_t end,
                           QuotedText(report, at, end) + ", ";
     int c = text[at];
     Form meant = ParseForm(text, at, end);
-    if (IsLower(c) || IsUpper(c) || !meant.ok) {
-      message += c == 'p' ? "whose pause is not read"
-                          : "whose " + std::string(1, static_cast<char>(c)) +
-                                " is not played";
+    if (c == 'p') {
+      message += "whose pause is not read";
+    } else if (IsLower(c) || IsUpper(c)) {
+      message +=
+          "whose " + std::string(1, static_cast<char>(c)) + " is not played";
+    } else if (!meant.ok) {
+      message += "which is not read";
     } else {
       Element heard = NextPlayed(text, report.size, at + 1, end, defaults);
       message += "which " + Does(heard) + ", not " +
