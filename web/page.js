@@ -1,0 +1,658 @@
+// conv's page: converts the ringtone in the text area on every edit with the
+// same core as conv (compiled to WebAssembly, loaded by the classic script
+// before this one as the global ConvCore), shows what conv prints, marks the
+// warnings' places, plays the tune, and lists MIDI files.
+
+import { Midi } from "@tonejs/midi";
+import { Offline, Part, Synth, getDraw, getTransport, start } from "tone";
+
+// The most bytes of ringtone text or of a file the page takes. conv itself
+// takes far more; the page keeps every mark and note of the text in the
+// document, which gets slow well before the core does.
+const kMaxBytes = 1 << 20;
+// The longest tune the page renders to a .wav, in seconds: ten minutes of
+// 16-bit mono sound are about 53 MB.
+const kMaxWavSeconds = 600;
+const kSampleRate = 44100;
+const kLinkPrefix = "#t=";
+const kFirstTune = "Ode to Joy:d=4,o=5,b=120:e,e,f,g,g,f,e,d,c,c,d,e,e.,8d,2d";
+
+const $ = (id) => document.getElementById(id);
+const editor = $("text");
+const marksLayer = $("marks");
+const playingLayer = $("playing");
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+const utf16Decoder = new TextDecoder("utf-16le");
+
+let core = null;
+// The ringtone as conv would read it from a file: its bytes, the text the
+// text area shows for them, and where each byte's character starts there.
+let doc = null;
+// What the core made of doc.
+let conversion = null;
+let fileStem = "ringtone";
+let lineBreak = "\n";
+let playback = null;
+let chosenWarning = -1;
+let savedSelection = [0, 0];
+
+// ----- The text and its offsets -----
+
+// Reads the ringtone's bytes into the text a text area holds: UTF-8 decoded
+// (a byte that starts no valid sequence becomes U+FFFD) and every line break
+// a line feed, as a text area has them. `map[i]` is the UTF-16 index of byte
+// i: a character's first byte maps to where it starts, its other bytes to
+// where it ends, so that a span of bytes covers the characters it touches.
+// The line feed of a CR LF pair maps behind the one line feed shown.
+function DocFromBytes(bytes) {
+  const size = bytes.length;
+  const units = new Uint16Array(size);
+  const map = new Uint32Array(size + 1);
+  let u = 0;
+  let i = 0;
+  while (i < size) {
+    const b = bytes[i];
+    if (b < 0x80) {
+      map[i] = u;
+      if (b === 13) {
+        if (bytes[i + 1] === 10) map[++i] = u + 1;
+        units[u++] = 10;
+      } else {
+        units[u++] = b;
+      }
+      ++i;
+      continue;
+    }
+    const length = SequenceLength(bytes, i);
+    map[i] = u;
+    if (length === 0) {
+      units[u++] = 0xfffd;
+      ++i;
+      continue;
+    }
+    let point = b & (0xff >> (length + 1));
+    for (let k = 1; k < length; ++k) point = (point << 6) | (bytes[i + k] & 0x3f);
+    const width = point > 0xffff ? 2 : 1;
+    for (let k = 1; k < length; ++k) map[i + k] = u + width;
+    if (width === 2) {
+      point -= 0x10000;
+      units[u++] = 0xd800 + (point >> 10);
+      units[u++] = 0xdc00 + (point & 0x3ff);
+    } else {
+      units[u++] = point;
+    }
+    i += length;
+  }
+  map[size] = u;
+  return { bytes, text: utf16Decoder.decode(units.subarray(0, u)), map };
+}
+
+// The length of the valid UTF-8 sequence of two to four bytes at bytes[i],
+// or 0 when none starts there.
+function SequenceLength(bytes, i) {
+  const b = bytes[i];
+  let length;
+  let low = 0x80;
+  let high = 0xbf;
+  if (b >= 0xc2 && b <= 0xdf) length = 2;
+  else if (b >= 0xe0 && b <= 0xef) length = 3;
+  else if (b >= 0xf0 && b <= 0xf4) length = 4;
+  else return 0;
+  if (b === 0xe0) low = 0xa0;
+  if (b === 0xed) high = 0x9f;
+  if (b === 0xf0) low = 0x90;
+  if (b === 0xf4) high = 0x8f;
+  if (i + length > bytes.length) return 0;
+  const second = bytes[i + 1];
+  if (second < low || second > high) return 0;
+  for (let k = 2; k < length; ++k) {
+    if ((bytes[i + k] & 0xc0) !== 0x80) return 0;
+  }
+  return length;
+}
+
+// The text area's range for a span of bytes. A span that covers no whole
+// character (a byte inside one, or the line feed of a CR LF pair) still
+// marks the character it stands in.
+function RangeOf(offset, length) {
+  const size = doc.bytes.length;
+  const from = Math.min(offset, size);
+  const to = Math.min(offset + length, size);
+  if (length === 0 || doc.map[to] > doc.map[from]) return [doc.map[from], doc.map[to]];
+  let first = from;
+  while (first > 0 && first < size && IsInside(first)) --first;
+  if (first >= size) return [Math.max(0, doc.text.length - 1), doc.text.length];
+  return [doc.map[first], doc.map[first + 1]];
+}
+
+// Whether byte i continues a character or a CR LF pair begun before it.
+function IsInside(i) {
+  const b = doc.bytes[i];
+  return (b & 0xc0) === 0x80 || (b === 10 && doc.bytes[i - 1] === 13);
+}
+
+function BytesOfEditor() {
+  const text = editor.value;
+  return encoder.encode(lineBreak === "\n" ? text : text.replace(/\n/g, lineBreak));
+}
+
+// ----- The core -----
+
+function Convert(bytes) {
+  const at = core._ConvInput(bytes.length);
+  core.HEAPU8.set(bytes, at);
+  const result = core._ConvConvert(bytes.length, 1);
+  // Memory may have grown in the call: views made before it are stale.
+  const heap = core.HEAPU8;
+  const words = new Uint32Array(heap.buffer);
+  const w = result >>> 2;
+  const text = (at, size) => decoder.decode(heap.subarray(at, at + size));
+  const bytesAt = (at, size) => heap.slice(at, at + size);
+  const warnings = [];
+  const count = words[w + 9];
+  let record = words[w + 10] >>> 2;
+  for (let n = 0; n < count; ++n, record += 8) {
+    const nameAt = words[record];
+    let nameEnd = nameAt;
+    while (heap[nameEnd] !== 0) ++nameEnd;
+    const placesAt = words[record + 6] >>> 2;
+    warnings.push({
+      kind: text(nameAt, nameEnd - nameAt),
+      message: text(words[record + 1], words[record + 2]),
+      line: words[record + 3],
+      column: words[record + 4],
+      count: words[record + 5],
+      places: words.slice(placesAt, placesAt + 2 * words[record + 7]),
+    });
+  }
+  const header = bytesAt(words[w + 5], words[w + 6]);
+  const track = bytesAt(words[w + 7], words[w + 8]);
+  const midi = new Uint8Array(header.length + track.length);
+  midi.set(header);
+  midi.set(track, header.length);
+  const notesAt = words[w + 12] >>> 2;
+  return {
+    ok: words[w] === 1,
+    error: text(words[w + 1], words[w + 2]),
+    messages: text(words[w + 3], words[w + 4]),
+    midi,
+    warnings,
+    notes: words.slice(notesAt, notesAt + 2 * words[w + 11]),
+  };
+}
+
+function ListMidi(bytes) {
+  const at = core._ConvInput(bytes.length);
+  core.HEAPU8.set(bytes, at);
+  const result = core._ConvList(bytes.length) >>> 2;
+  const words = new Uint32Array(core.HEAPU8.buffer);
+  return decoder.decode(core.HEAPU8.subarray(words[result], words[result] + words[result + 1]));
+}
+
+// ----- Showing a conversion -----
+
+function WarningLine(warning) {
+  const more = warning.count > 1 ? ` (first of ${warning.count})` : "";
+  return `${warning.line}:${warning.column}: ${warning.message}${more}`;
+}
+
+function Update() {
+  conversion = Convert(doc.bytes);
+  $("messages").textContent = conversion.messages;
+  $("error").textContent = conversion.ok ? "" : conversion.error;
+  $("error").hidden = conversion.ok;
+  for (const id of ["play", "download-mid", "download-wav"]) $(id).disabled = !conversion.ok;
+  if (chosenWarning >= conversion.warnings.length) chosenWarning = -1;
+  ShowWarnings();
+  ShowMarks();
+}
+
+function ShowWarnings() {
+  const list = $("warnings");
+  const items = conversion.warnings.map((warning, n) => {
+    const item = document.createElement("li");
+    const button = document.createElement("button");
+    button.type = "button";
+    button.dataset.w = n;
+    button.textContent = WarningLine(warning);
+    item.append(button);
+    return item;
+  });
+  list.replaceChildren(...items);
+  const count = conversion.warnings.length;
+  $("warning-count").textContent =
+    count === 0 ? "No warnings" : count === 1 ? "1 warning" : `${count} warnings`;
+}
+
+// Marks every place of every warning in the layer behind the text area. Where
+// places overlap, one mark lists all their warnings in data-w.
+function ShowMarks() {
+  const edges = [];
+  conversion.warnings.forEach((warning, n) => {
+    const places = warning.places;
+    for (let p = 0; p < places.length; p += 2) {
+      const [start, end] = RangeOf(places[p], places[p + 1]);
+      if (end > start) edges.push([start, 1, n], [end, -1, n]);
+    }
+  });
+  edges.sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+  const text = doc.text;
+  const nodes = [];
+  const active = new Map();
+  let shown = 0;
+  for (let e = 0; e < edges.length; ) {
+    const at = edges[e][0];
+    if (at > shown) {
+      if (active.size > 0) {
+        const mark = document.createElement("mark");
+        const ws = [...active.keys()].sort((x, y) => x - y);
+        mark.dataset.w = ws.join(" ");
+        if (ws.includes(chosenWarning)) mark.className = "chosen";
+        mark.textContent = text.slice(shown, at);
+        nodes.push(mark);
+      } else {
+        nodes.push(text.slice(shown, at));
+      }
+      shown = at;
+    }
+    for (; e < edges.length && edges[e][0] === at; ++e) {
+      const [, step, n] = edges[e];
+      const left = (active.get(n) ?? 0) + step;
+      if (left === 0) active.delete(n);
+      else active.set(n, left);
+    }
+  }
+  nodes.push(text.slice(shown));
+  // A final line feed needs a character after it to take up its line.
+  nodes.push(" ");
+  marksLayer.replaceChildren(...nodes.filter((node) => node !== ""));
+  SyncScroll();
+}
+
+function ShowPlaying(index) {
+  if (index < 0 || 2 * index >= conversion.notes.length) {
+    playingLayer.replaceChildren();
+    return;
+  }
+  const [start, end] = RangeOf(conversion.notes[2 * index], conversion.notes[2 * index + 1]);
+  const mark = document.createElement("mark");
+  mark.textContent = doc.text.slice(start, end);
+  playingLayer.replaceChildren(doc.text.slice(0, start), mark, doc.text.slice(end) + " ");
+  playingLayer.dataset.note = index;
+  SyncScroll();
+}
+
+function SyncScroll() {
+  for (const layer of [marksLayer, playingLayer]) {
+    layer.scrollTop = editor.scrollTop;
+    layer.scrollLeft = editor.scrollLeft;
+  }
+}
+
+function ChooseWarning(n) {
+  chosenWarning = n;
+  for (const mark of marksLayer.querySelectorAll("mark")) {
+    mark.classList.toggle("chosen", mark.dataset.w.split(" ").includes(String(n)));
+  }
+  const places = conversion.warnings[n].places;
+  const [start, end] = places.length ? RangeOf(places[0], places[1]) : [0, 0];
+  editor.focus();
+  editor.setSelectionRange(start, end);
+  // Scroll the place into view: the text area only does so by itself when
+  // the caret moves by typing.
+  const line = doc.text.slice(0, start).split("\n").length - 1;
+  const lineHeight = parseFloat(getComputedStyle(editor).lineHeight) || 20;
+  const top = line * lineHeight;
+  if (top < editor.scrollTop || top > editor.scrollTop + editor.clientHeight - lineHeight) {
+    editor.scrollTop = Math.max(0, top - editor.clientHeight / 2);
+  }
+  SyncScroll();
+}
+
+// ----- Taking a text -----
+
+function Notice(text) {
+  $("notice").textContent = text;
+}
+
+function TooLarge(what, size) {
+  return (
+    `${what} ${size.toLocaleString("en")} bytes, more than the ` +
+    `${kMaxBytes.toLocaleString("en")} (1 MB) this page takes. Nothing was changed.`
+  );
+}
+
+// Makes `bytes` the ringtone shown and converted.
+function TakeBytes(bytes, stem) {
+  StopPlaying();
+  lineBreak = bytes.includes(13) && IndexOfCrLf(bytes) >= 0 ? "\r\n" : "\n";
+  fileStem = stem;
+  doc = DocFromBytes(bytes);
+  editor.value = doc.text;
+  Update();
+}
+
+function IndexOfCrLf(bytes) {
+  for (let i = bytes.indexOf(13); i >= 0 && i + 1 < bytes.length; i = bytes.indexOf(13, i + 1)) {
+    if (bytes[i + 1] === 10) return i;
+  }
+  return -1;
+}
+
+function OnEdit() {
+  const bytes = BytesOfEditor();
+  if (bytes.length > kMaxBytes) {
+    editor.value = doc.text;
+    editor.setSelectionRange(...savedSelection);
+    Notice(TooLarge("The text would be", bytes.length));
+    return;
+  }
+  Notice("");
+  StopPlaying();
+  doc = DocFromBytes(bytes);
+  Update();
+}
+
+async function OpenFile(file) {
+  if (!file) return;
+  if (file.size > kMaxBytes) {
+    Notice(TooLarge(`“${file.name}” is`, file.size));
+    return;
+  }
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const dot = file.name.lastIndexOf(".");
+  const stem = dot > 0 ? file.name.slice(0, dot) : file.name;
+  const extension = dot > 0 ? file.name.slice(dot + 1).toLowerCase() : "";
+  if (extension === "mid") {
+    $("listing-name").textContent = file.name;
+    $("listing").textContent = ListMidi(bytes);
+    $("listing-section").hidden = false;
+    Notice("");
+    $("listing-section").scrollIntoView({ block: "nearest" });
+    return;
+  }
+  Notice("");
+  TakeBytes(bytes, stem || "ringtone");
+}
+
+// ----- Links -----
+
+function Base64Url(bytes) {
+  let binary = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  }
+  return btoa(binary).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+}
+
+function FromBase64Url(text) {
+  const binary = atob(text.replace(/-/g, "+").replace(/_/g, "/"));
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+function LinkOf(bytes) {
+  return location.href.replace(/#.*$/, "") + kLinkPrefix + Base64Url(bytes);
+}
+
+function MakeLink() {
+  const link = LinkOf(doc.bytes);
+  history.replaceState(null, "", link);
+  const field = $("link");
+  field.value = link;
+  field.hidden = false;
+  field.select();
+  if (navigator.clipboard) {
+    navigator.clipboard.writeText(link).then(
+      () => Notice("The link is copied: it holds the whole tune."),
+      () => Notice("Copy the link above: it holds the whole tune."),
+    );
+  }
+}
+
+// Takes the tune a link holds; returns whether the address held one.
+function TakeLink() {
+  if (!location.hash.startsWith(kLinkPrefix)) return false;
+  const encoded = location.hash.slice(kLinkPrefix.length);
+  if (encoded.length > Math.ceil((kMaxBytes * 4) / 3)) {
+    Notice(TooLarge("The tune in the link is", Math.floor((encoded.length * 3) / 4)));
+    return false;
+  }
+  let bytes;
+  try {
+    bytes = FromBase64Url(encoded);
+  } catch {
+    Notice("The link's tune is damaged: it is not base64url text.");
+    return false;
+  }
+  if (doc && Base64Url(doc.bytes) === encoded) return true;
+  TakeBytes(bytes, "ringtone");
+  return true;
+}
+
+// ----- Sound -----
+
+// The notes of the MIDI file the core wrote, read back by an independent
+// reader, in the order they were written, and the tune's length in seconds.
+function TuneOf(midiBytes) {
+  const midi = new Midi(midiBytes);
+  const track = midi.tracks[0];
+  const notes = track ? [...track.notes].sort((a, b) => a.ticks - b.ticks) : [];
+  const lastEnd = notes.length ? notes[notes.length - 1].ticks + notes[notes.length - 1].durationTicks : 0;
+  const endTicks = Math.max(track?.endOfTrackTicks ?? 0, lastEnd);
+  return {
+    events: notes.map((note, index) => ({
+      time: note.time,
+      duration: note.duration,
+      frequency: 440 * 2 ** ((note.midi - 69) / 12),
+      index,
+    })),
+    length: midi.header.ticksToSeconds(endTicks),
+  };
+}
+
+// A phone's buzzer is a bare square wave switched on and off; the soft tone
+// is a triangle wave that swells and fades a little.
+function MakeSynth(sound) {
+  if (sound === "soft") {
+    return new Synth({
+      oscillator: { type: "triangle" },
+      envelope: { attack: 0.01, decay: 0.1, sustain: 0.7, release: 0.05 },
+      volume: -6,
+    });
+  }
+  return new Synth({
+    oscillator: { type: "square" },
+    envelope: { attack: 0.002, decay: 0, sustain: 1, release: 0.005 },
+    volume: -14,
+  });
+}
+
+// The synths that play aloud, one for each sound, made when first asked for
+// and kept: disposing of one whose notes are still scheduled to stop fails
+// inside the audio graph.
+const liveSynths = {};
+function LiveSynth(sound) {
+  liveSynths[sound] ??= MakeSynth(sound).toDestination();
+  return liveSynths[sound];
+}
+
+// Plays the tune's notes on `synth` along `transport`, calling onNote with
+// each note's index at its time.
+function ScheduleTune(tune, synth, onNote) {
+  return new Part((time, event) => {
+    // Keep a hair of silence between notes, so repeats are heard as such.
+    synth.triggerAttackRelease(event.frequency, Math.max(event.duration - 0.01, 0.005), time);
+    if (onNote) onNote(event.index, time);
+  }, tune.events).start(0);
+}
+
+function Sound() {
+  return document.querySelector('input[name="sound"]:checked').value;
+}
+
+async function Play() {
+  StopPlaying();
+  const tune = TuneOf(conversion.midi);
+  await start();
+  const transport = getTransport();
+  const synth = LiveSynth(Sound());
+  const part = ScheduleTune(tune, synth, (index, time) => {
+    getDraw().schedule(() => ShowPlaying(index), time);
+  });
+  transport.scheduleOnce((time) => getDraw().schedule(() => StopPlaying(), time), tune.length + 0.1);
+  playback = { synth, part };
+  $("play").hidden = true;
+  $("stop").hidden = false;
+  transport.start("+0.05", 0);
+}
+
+function StopPlaying() {
+  if (!playback) return;
+  const transport = getTransport();
+  transport.stop();
+  transport.cancel(0);
+  playback.part.dispose();
+  playback.synth.triggerRelease();
+  playback = null;
+  ShowPlaying(-1);
+  delete playingLayer.dataset.note;
+  $("play").hidden = false;
+  $("stop").hidden = true;
+}
+
+// Renders the tune offline into 16-bit mono samples at kSampleRate.
+async function RenderSamples(sound) {
+  const tune = TuneOf(conversion.midi);
+  if (tune.length > kMaxWavSeconds) {
+    throw new Error(
+      `The tune lasts ${Math.round(tune.length)} s; the page renders at most ${kMaxWavSeconds} s to a .wav.`,
+    );
+  }
+  const frames = Math.round(tune.length * kSampleRate);
+  if (frames === 0) return new Float32Array(0);
+  const buffer = await Offline(
+    ({ transport }) => {
+      ScheduleTune(tune, MakeSynth(sound).toDestination());
+      transport.start(0);
+    },
+    frames / kSampleRate,
+    1,
+    kSampleRate,
+  );
+  return buffer.getChannelData(0).subarray(0, frames);
+}
+
+function WavOf(samples) {
+  const dataSize = samples.length * 2;
+  const bytes = new Uint8Array(44 + dataSize);
+  const view = new DataView(bytes.buffer);
+  const ascii = (at, text) => [...text].forEach((c, i) => (bytes[at + i] = c.charCodeAt(0)));
+  ascii(0, "RIFF");
+  view.setUint32(4, 36 + dataSize, true);
+  ascii(8, "WAVE");
+  ascii(12, "fmt ");
+  view.setUint32(16, 16, true);
+  view.setUint16(20, 1, true); // PCM
+  view.setUint16(22, 1, true); // mono
+  view.setUint32(24, kSampleRate, true);
+  view.setUint32(28, kSampleRate * 2, true);
+  view.setUint16(32, 2, true);
+  view.setUint16(34, 16, true);
+  ascii(36, "data");
+  view.setUint32(40, dataSize, true);
+  for (let i = 0; i < samples.length; ++i) {
+    const s = Math.max(-1, Math.min(1, samples[i]));
+    view.setInt16(44 + 2 * i, Math.round(s * 32767), true);
+  }
+  return bytes;
+}
+
+function Download(bytes, name, type) {
+  const url = URL.createObjectURL(new Blob([bytes], { type }));
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+async function DownloadWav() {
+  const button = $("download-wav");
+  button.disabled = true;
+  Notice("Rendering the .wav …");
+  try {
+    Download(WavOf(await RenderSamples(Sound())), `${fileStem}.wav`, "audio/wav");
+    Notice("");
+  } catch (error) {
+    Notice(error.message);
+  } finally {
+    button.disabled = !conversion.ok;
+  }
+}
+
+// ----- Wiring -----
+
+function Wire() {
+  editor.addEventListener("beforeinput", () => {
+    savedSelection = [editor.selectionStart, editor.selectionEnd];
+  });
+  editor.addEventListener("input", OnEdit);
+  editor.addEventListener("scroll", SyncScroll);
+  new ResizeObserver(SyncScroll).observe(editor);
+  $("warnings").addEventListener("click", (event) => {
+    const button = event.target.closest("button[data-w]");
+    if (button) ChooseWarning(Number(button.dataset.w));
+  });
+  $("play").addEventListener("click", () => Play());
+  $("stop").addEventListener("click", StopPlaying);
+  $("download-mid").addEventListener("click", () =>
+    Download(conversion.midi, `${fileStem}.MID`, "audio/midi"),
+  );
+  $("download-wav").addEventListener("click", DownloadWav);
+  $("make-link").addEventListener("click", MakeLink);
+  $("open").addEventListener("change", (event) => {
+    OpenFile(event.target.files[0]);
+    event.target.value = "";
+  });
+  document.addEventListener("dragover", (event) => event.preventDefault());
+  document.addEventListener("drop", (event) => {
+    event.preventDefault();
+    OpenFile(event.dataTransfer?.files[0]);
+  });
+  window.addEventListener("hashchange", TakeLink);
+}
+
+// What the browser tests and the benchmark look at.
+function TestHook(readyMs) {
+  return {
+    readyMs,
+    warnings: () => conversion.warnings.map((warning) => ({
+      line: WarningLine(warning),
+      kind: warning.kind,
+      places: [...warning.places],
+    })),
+    notes: () => [...conversion.notes],
+    playing: () => ({
+      transport: getTransport().state,
+      context: getTransport().context.state,
+      note: playingLayer.dataset.note === undefined ? -1 : Number(playingLayer.dataset.note),
+    }),
+    renderWav: async (sound) => Base64Url(WavOf(await RenderSamples(sound))),
+    tuneLength: () => TuneOf(conversion.midi).length,
+  };
+}
+
+async function Main() {
+  core = await globalThis.ConvCore();
+  Wire();
+  if (!TakeLink()) TakeBytes(encoder.encode(kFirstTune), "ringtone");
+  window.convPage = TestHook(performance.now());
+  document.documentElement.dataset.ready = "true";
+}
+
+Main();
