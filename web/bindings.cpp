@@ -62,7 +62,9 @@ uint32_t Word(const void* address) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address));
 }
 
-uint32_t Word(size_t value) { return static_cast<uint32_t>(value); }
+uint32_t Word(size_t value) {
+  return static_cast<uint32_t>(value);
+}
 
 }  // namespace
 
