@@ -112,18 +112,20 @@ function SequenceLength(bytes, i) {
   return length;
 }
 
-// The text area's range for a span of bytes. A span that covers no whole
-// character (a byte inside one, or the line feed of a CR LF pair) still
-// marks the character it stands in.
+// The text area's range for a span of bytes: the characters it touches. A
+// span that starts inside a character or on the line feed of a CR LF pair
+// starts with that character.
 function RangeOf(offset, length) {
   const size = doc.bytes.length;
   const from = Math.min(offset, size);
   const to = Math.min(offset + length, size);
-  if (length === 0 || doc.map[to] > doc.map[from]) return [doc.map[from], doc.map[to]];
+  if (length === 0) return [doc.map[from], doc.map[from]];
   let first = from;
   while (first > 0 && first < size && IsInside(first)) --first;
-  if (first >= size) return [Math.max(0, doc.text.length - 1), doc.text.length];
-  return [doc.map[first], doc.map[first + 1]];
+  const [start, end] = [doc.map[first], doc.map[to]];
+  if (end > start) return [start, end];
+  // Past the end of the text: mark its last character.
+  return [Math.max(0, doc.text.length - 1), doc.text.length];
 }
 
 // Whether byte i continues a character or a CR LF pair begun before it.
@@ -631,6 +633,8 @@ function Wire() {
 function TestHook(readyMs) {
   return {
     readyMs,
+    bytes: () => Base64Url(doc.bytes),
+    fileStem: () => fileStem,
     warnings: () => conversion.warnings.map((warning) => ({
       line: WarningLine(warning),
       kind: warning.kind,
