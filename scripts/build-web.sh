@@ -29,16 +29,19 @@ sources=(web/bindings.cpp)
 for source in midi/*.cpp platform/*.cpp ringtone/*.cpp dump/*.cpp; do
   [[ $source == *_test.cpp ]] || sources+=("$source")
 done
+# The whole core compiles in seconds, so every build compiles all of it, each
+# source in a job of its own.
 objects=()
+jobs=()
 for source in "${sources[@]}"; do
-  objects+=("$out/obj/$(echo "$source" | tr / _).o")
+  object="$out/obj/$(echo "$source" | tr / _).o"
+  objects+=("$object")
+  em++ -std=c++20 -O2 -Wall -Wextra -I. -c "$source" -o "$object" &
+  jobs+=($!)
 done
-# The whole core compiles in seconds, so every build compiles all of it.
-jobs=$(nproc 2>/dev/null || echo 2)
-printf '%s\n' "${sources[@]}" |
-  xargs -P"$jobs" -I{} sh -c \
-    'em++ -std=c++20 -O2 -Wall -Wextra -I. -c "$2" -o "$1/obj/$(echo "$2" | tr / _).o"' \
-    _ "$out" {}
+for job in "${jobs[@]}"; do
+  wait "$job"
+done
 em++ -O2 "${objects[@]}" -o "$out/core.js" \
   -sMODULARIZE=1 -sEXPORT_NAME=ConvCore -sSINGLE_FILE=1 -sFILESYSTEM=0 \
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web \
