@@ -354,6 +354,12 @@ function OnEdit() {
   StopPlaying();
   doc = DocFromBytes(bytes);
   Update();
+  // A link in the address now holds an older tune, which reloading would
+  // bring back over the edits.
+  if (location.hash.startsWith(kLinkPrefix)) {
+    history.replaceState(null, "", location.href.replace(/#.*$/, ""));
+    $("link").hidden = true;
+  }
 }
 
 async function OpenFile(file) {
