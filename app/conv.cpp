@@ -3,13 +3,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/diagnostics.h"
 #include "app/files.h"
 #include "dump/dump.h"
+#include "platform/terminal.h"
+#include "platform/write.h"
 #include "ringtone/ringtone.h"
 
 namespace {
@@ -23,16 +27,22 @@ const char kUsage[] =
     "\n"
     "Usage: %s [input]\n";
 
-// An argument beginning with '-' asks for the usage; one beginning with '/'
-// does too, unless a file of that name exists (an absolute path).
-bool UsageWanted(int argc, char** argv) {
+// Why the usage is shown, if it is: an argument beginning with '-' asks
+// for it; one beginning with '/' does too, unless a file of that name
+// exists (an absolute path), and then `missing` names it.
+bool UsageWanted(int argc, char** argv, const char*& missing) {
+  missing = nullptr;
   if (argc < 2)
     return true;
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] == '-')
       return true;
-    if (argv[i][0] == '/' && !PathExists(argv[i]))
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '/' && !PathExists(argv[i])) {
+      missing = argv[i];
       return true;
+    }
   }
   return false;
 }
@@ -43,12 +53,16 @@ void Print(const std::string& text) {
   (void)std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-// Reports a failure on standard error as one line; returns the exit status.
-// Standard error is the last place to report to, so its own failure goes
-// unreported.
-int Fail(const std::string& reason) {
+// Writes to standard error, the last place to report to, so that its own
+// failure goes unreported.
+void Say(const std::string& text) {
   (void)std::fflush(stdout);
-  (void)std::fprintf(stderr, "conv: %s\n", reason.c_str());
+  (void)std::fputs(text.c_str(), stderr);
+}
+
+// Reports a failure on standard error as one line; returns the exit status.
+int Fail(const std::string& reason) {
+  Say("conv: " + reason + "\n");
   return 1;
 }
 
@@ -58,7 +72,7 @@ int Finish(int status, const std::string& warnings = "") {
   if (std::fflush(stdout) != 0 || std::ferror(stdout))
     return Fail(std::string("standard output: ") + std::strerror(errno));
   if (!warnings.empty())
-    (void)std::fputs(warnings.c_str(), stderr);  // nowhere left to report to
+    Say(warnings);
   return status;
 }
 
@@ -72,16 +86,46 @@ int NothingDone(std::string_view name, std::string_view why) {
   return Finish(0, warning);
 }
 
+// How warnings are shown: with excerpts and colours for a person at a
+// terminal, as plain lines for editors, pipes and files.
+std::string WarningLines(const std::vector<uint8_t>& data,
+                         std::string_view name,
+                         const std::vector<Warning>& warnings) {
+  if (warnings.empty())
+    return "";
+  Terminal terminal = StandardErrorTerminal();
+  if (!terminal.isTerminal)
+    return FormatWarnings(data.data(), data.size(), name, warnings);
+  const char* noColour = std::getenv("NO_COLOR");
+  const char* term = std::getenv("TERM");
+  Excerpts excerpts;
+  excerpts.width = terminal.width;
+  excerpts.colour = terminal.escapes &&
+                    (noColour == nullptr || *noColour == '\0') &&
+                    (term == nullptr || std::strcmp(term, "dumb") != 0);
+  return FormatWarnings(data.data(), data.size(), name, warnings, &excerpts);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   (void)std::fputs(kTitle, stdout);  // checked by Finish, as in Print
-  if (UsageWanted(argc, argv)) {
+  const char* missing = nullptr;
+  if (UsageWanted(argc, argv, missing)) {
     std::printf(kUsage, argc > 0 ? argv[0] : "conv");
+    if (missing != nullptr) {
+      int status = Finish(1);
+      Say(std::string("conv: ") + missing + ": " + std::strerror(ENOENT) +
+          "\n");
+      return status;
+    }
     return Finish(1);
   }
 
   const char* inName = argv[1];
+  if (argc > 2)
+    Say(std::string("conv: warning: only ") + inName +
+        " is converted: conv takes one file; convert several with a loop\n");
   std::vector<uint8_t> data;
   std::string error;
   if (!LoadFileAt(inName, data, error))
@@ -99,30 +143,24 @@ int main(int argc, char** argv) {
   if (!toText && !EqualIgnoringCase(given, "TXT"))
     return NothingDone(in, "the extension is neither .txt nor .mid");
   // The output name is the input's with the other extension, in capitals.
-  std::string out;
-  out.reserve(2 * in.size() + 256);
-  out += "Convert ";
-  out += in;
-  out += " to ";
-  size_t outNameAt = out.size();
-  out += in.substr(0, extension);
-  out += toText ? "TXT" : "MID";
-  out += '\n';
+  std::string outName(in.substr(0, extension));
+  outName += toText ? "TXT" : "MID";
+  Print("Convert " + std::string(in) + " to " + outName + "\n");
   if (toText) {
-    Print(out);
     static TextOut listing;  // static: its 64 KB buffer costs nothing to set up
     listing.file = stdout;
-    MIDI_To_Txt(data.data(), data.size(), listing);
+    ListMidi(data.data(), data.size(), listing);
     Flush(listing);
-  } else {
-    std::string outName = out.substr(outNameAt, out.size() - outNameAt - 1);
-    std::string warnings;
-    bool converted = Txt_To_MIDI(data.data(), data.size(), in, outName, out,
-                                 error, warnings);
-    Print(out);
-    if (!converted)
-      return Fail(error);
-    return Finish(0, warnings);
+    return Finish(0);
   }
-  return Finish(0);
+  Conversion conversion = ConvertRingtone(data.data(), data.size());
+  Print(conversion.messages);
+  if (!conversion.ok)
+    return Fail(std::string(in) + ": " + conversion.error);
+  if (!WriteFileAtomic(outName,
+                       {{conversion.header.data(), conversion.header.size()},
+                        {conversion.track.data(), conversion.track.size()}},
+                       error))
+    return Fail(outName + ": " + error);
+  return Finish(0, WarningLines(data, in, conversion.warnings));
 }

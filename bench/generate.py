@@ -36,7 +36,7 @@ def midi(events, path):
 
 
 def ringtone(size, path):
-    elements = ["8c#.6", "4p", "16e", "a", "2g#5", "32f", "b.", "1p", "h7", "d#"]
+    elements = ["8c#.6", "4p", "16e", "a", "2g#5", "32f", "b.", "1p", "c8", "d#"]
     head = "Benchmark:d=4,o=5,b=140:"
     unit = ",".join(elements) + ","
     count = max(1, (size - len(head)) // len(unit))

@@ -1,5 +1,5 @@
 // What collecting warnings costs the conversion of a large ringtone in the
-// usual form: BuildMIDI in memory, with and without a Warnings to fill, so
+// usual form: ConvertRingtone in memory, with and without warnings, so
 // that neither reading nor writing files blurs the difference.
 
 #include <benchmark/benchmark.h>
@@ -13,7 +13,7 @@ namespace {
 
 // About `size` bytes of notes as the benchmark's large ringtones hold them.
 std::vector<uint8_t> Ringtone(size_t size) {
-  const std::string unit = "8c#.6,4p,16e,a,2g#5,32f,b.,1p,h7,d#,";
+  const std::string unit = "8c#.6,4p,16e,a,2g#5,32f,b.,1p,c8,d#,";
   std::string text = "Benchmark:d=4,o=5,b=140:";
   while (text.size() < size)
     text += unit;
@@ -23,17 +23,12 @@ std::vector<uint8_t> Ringtone(size_t size) {
 
 void Convert(benchmark::State& state, bool collect) {
   const std::vector<uint8_t> text = Ringtone(8 << 20);
-  std::vector<uint8_t> header;
-  std::vector<uint8_t> track;
   for (auto _ : state) {
-    std::string out;
-    std::string error;
-    Warnings warnings;
-    bool built = BuildMIDI(text.data(), text.size(), header, track, out, error,
-                           collect ? &warnings : nullptr);
-    if (!built || !warnings.lines.empty())
+    Conversion conversion = ConvertRingtone(text.data(), text.size(),
+                                            ConvertOptions{collect, false});
+    if (!conversion.ok || !conversion.warnings.empty())
       state.SkipWithError("the ringtone did not convert cleanly");
-    benchmark::DoNotOptimize(track.data());
+    benchmark::DoNotOptimize(conversion.track.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));

@@ -6,8 +6,8 @@
 #include "midi/layout.h"
 #include "midi/varlen.h"
 
-const char* const note_name[12] = {"C",  "C#", "D",  "D#", "E",  "F",
-                                   "F#", "G",  "G#", "A",  "A#", "B"};
+const char* const kNoteNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                    "F#", "G",  "G#", "A",  "A#", "B"};
 
 namespace {
 
@@ -17,7 +17,7 @@ const char kEndOfData[] = "Unexpected end of data\n";
 constexpr size_t kLine = 128;
 
 char* PutName(char* at, uint8_t note) {
-  const char* name = note_name[note % 12];
+  const char* name = kNoteNames[note % 12];
   at[0] = name[0];
   at[1] = name[1];
   return at + (name[1] == '\0' ? 1 : 2);
@@ -51,6 +51,18 @@ bool ListNote(const uint8_t* data, size_t size, size_t& pos, uint8_t status,
   return true;
 }
 
+// Lists the chunk at data[start], which must have its 8-byte frame inside
+// the data. Returns the position just behind the chunk as its length says.
+uint64_t ListChunk(const uint8_t* data, size_t size, size_t start,
+                   TextOut& out);
+
+// Lists the meta event whose status byte stands just before data[pos], at
+// `at` (which has room for a line): a tempo or the end of track, advancing
+// `pos` past it; anything else is left for the caller to read on from
+// `pos`. Returns false when a tempo is cut off by the end of the data.
+[[nodiscard]] bool ListMeta(const uint8_t* data, size_t size, size_t& pos,
+                            char*& at);
+
 template <size_t N>
 void PutHeaderLine(TextOut& out, const char (&label)[N], uint32_t value) {
   char* p = Put(Room(out, kLine), label);
@@ -61,7 +73,7 @@ void PutHeaderLine(TextOut& out, const char (&label)[N], uint32_t value) {
 
 }  // namespace
 
-void MIDI_To_Txt(const uint8_t* data, size_t size, TextOut& out) {
+void ListMidi(const uint8_t* data, size_t size, TextOut& out) {
   if (size < kHeaderChunkSize ||
       GetBigEndian(data, size, 0, 4) != kChunkHeader ||
       GetBigEndian(data, size, 4, 4) != kHeaderLength) {
@@ -75,11 +87,13 @@ void MIDI_To_Txt(const uint8_t* data, size_t size, TextOut& out) {
     Done(out, Put(Room(out, kLine), kEndOfData));
     return;
   }
-  ProcessChunk(data, size, kHeaderChunkSize, out);
+  ListChunk(data, size, kHeaderChunkSize, out);
 }
 
-uint64_t ProcessChunk(const uint8_t* data, size_t size, size_t start,
-                      TextOut& out) {
+namespace {
+
+uint64_t ListChunk(const uint8_t* data, size_t size, size_t start,
+                   TextOut& out) {
   CONV_EXPECT(start <= size && size - start >= kChunkFrameSize);
   uint32_t id = GetBigEndian(data, size, start, 4);
   uint32_t length = GetBigEndian(data, size, start + 4, 4);
@@ -109,7 +123,7 @@ uint64_t ProcessChunk(const uint8_t* data, size_t size, size_t start,
       switch (status & 0xF0) {
         case kNoteOn:
         case kNoteOff: complete = ListNote(data, size, pos, status, p); break;
-        case kMetaOrSystem: complete = InputMETA(data, size, pos, p); break;
+        case kMetaOrSystem: complete = ListMeta(data, size, pos, p); break;
         default:
           p = Put(p, "Unknown type 0x");
           *p++ = "0123456789abcdef"[status >> 4];
@@ -127,7 +141,7 @@ uint64_t ProcessChunk(const uint8_t* data, size_t size, size_t start,
   return end;
 }
 
-bool InputMETA(const uint8_t* data, size_t size, size_t& pos, char*& at) {
+bool ListMeta(const uint8_t* data, size_t size, size_t& pos, char*& at) {
   if (size - pos < 2)
     return true;
   if (data[pos] == kMetaTempo && data[pos + 1] == kMetaTempoLength) {
@@ -146,3 +160,5 @@ bool InputMETA(const uint8_t* data, size_t size, size_t& pos, char*& at) {
   }
   return true;
 }
+
+}  // namespace

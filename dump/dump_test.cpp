@@ -14,7 +14,7 @@ namespace {
 std::string List(const std::vector<uint8_t>& bytes) {
   std::vector<uint8_t> data(bytes);
   auto out = std::make_unique<TextOut>();
-  MIDI_To_Txt(data.data(), data.size(), *out);
+  ListMidi(data.data(), data.size(), *out);
   Flush(*out);
   return out->kept;
 }
@@ -23,11 +23,11 @@ std::string List(const std::string& hex) {
   return List(Bytes(hex));
 }
 
-TEST(MIDI_To_Txt, ListsHeaderAndEveryEventOfTheTrack) {
+TEST(ListMidi, ListsHeaderAndEveryEventOfTheTrack) {
   EXPECT_EQ(kTuneListing, List(kTuneBytes));
 }
 
-TEST(MIDI_To_Txt, ListsEventsItDoesNotKnowByteByByte) {
+TEST(ListMidi, ListsEventsItDoesNotKnowByteByByte) {
   const struct {
     const char* track;  // chunk frame and events
     const char* listing;
@@ -65,7 +65,7 @@ TEST(MIDI_To_Txt, ListsEventsItDoesNotKnowByteByByte) {
   }
 }
 
-TEST(MIDI_To_Txt, ListsOnlyTheFirstChunk) {
+TEST(ListMidi, ListsOnlyTheFirstChunk) {
   std::string twoTracks =
       "4D 54 68 64 00 00 00 06 00 01 00 02 00 60 "
       "4D 54 72 6B 00 00 00 04 00 FF 2F 00 "
@@ -77,7 +77,7 @@ TEST(MIDI_To_Txt, ListsOnlyTheFirstChunk) {
                  "4D 54 72 6B 00 00 00 00"));
 }
 
-TEST(MIDI_To_Txt, RefusesAnythingButAHeaderChunkOfSix) {
+TEST(ListMidi, RefusesAnythingButAHeaderChunkOfSix) {
   for (const char* hex : {
            "",
            "4D 54 68 64 00 00 00 06 00 00 00 01 01",  // one byte short
@@ -88,7 +88,7 @@ TEST(MIDI_To_Txt, RefusesAnythingButAHeaderChunkOfSix) {
     EXPECT_EQ("Invalid MIDI file\n", List(hex)) << hex;
 }
 
-TEST(MIDI_To_Txt, StopsWhereTheDataEnds) {
+TEST(ListMidi, StopsWhereTheDataEnds) {
   const struct {
     const char* rest;  // what follows the header
     const char* listing;
@@ -116,7 +116,7 @@ TEST(MIDI_To_Txt, StopsWhereTheDataEnds) {
         << c.rest;
 }
 
-TEST(MIDI_To_Txt, EveryTruncationListsAPrefixThenStops) {
+TEST(ListMidi, EveryTruncationListsAPrefixThenStops) {
   std::vector<uint8_t> tune = Bytes(kTuneBytes);
   const std::string full = kTuneListing;
   const std::string end = "Unexpected end of data\n";
@@ -144,7 +144,7 @@ TEST(MIDI_To_Txt, EveryTruncationListsAPrefixThenStops) {
 
 TEST(NoteName, NamesEveryPitchClass) {
   std::string names;
-  for (const char* name : note_name)
+  for (const char* name : kNoteNames)
     names += std::string(name) + " ";
   EXPECT_EQ("C C# D D# E F F# G G# A A# B ", names);
 }

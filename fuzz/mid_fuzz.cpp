@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TextOut text;
   text.kept.clear();
-  MIDI_To_Txt(data, size, text);
+  ListMidi(data, size, text);
   Flush(text);
   const std::string& listing = text.kept;
   bool refused = listing == "Invalid MIDI file\n";

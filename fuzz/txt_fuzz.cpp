@@ -1,6 +1,7 @@
 // Fuzz target: any bytes as a ringtone text. Whatever is converted must be a
 // well-formed MIDI file of the shape this program writes, and must list back
-// completely. Collecting warnings must not change the conversion, and every
+// completely. Collecting warnings must not change the conversion; every
+// warning's places must lie inside the text in text order, and every
 // warning line must have its form, in printable ASCII.
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/diagnostics.h"
 #include "dump/dump.h"
 #include "midi/check.h"
 #include "ringtone/ringtone.h"
@@ -19,52 +21,54 @@ void Fail(const char* what, const std::string& detail) {
   std::abort();
 }
 
-// One warning line: "conv: fuzz.txt:LINE:COLUMN: warning: MESSAGE", or the
-// line that counts those left out, in printable ASCII only.
+// A number of one or more digits without a leading zero at line[i],
+// followed by `end`; moves `i` behind `end`.
+bool Number(const std::string& line, size_t& i, char end) {
+  size_t digits = i;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9')
+    ++i;
+  if (i == digits || line[digits] == '0' || i >= line.size() || line[i] != end)
+    return false;
+  ++i;
+  return true;
+}
+
+// One warning line, "fuzz.txt:LINE:COLUMN: warning: MESSAGE", in printable
+// ASCII only.
 bool IsWarningLine(const std::string& line) {
   for (char c : line) {
     if (c < 0x20 || c > 0x7E)
       return false;
   }
-  const std::string prefix = "conv: fuzz.txt:";
+  const std::string prefix = "fuzz.txt:";
   if (line.compare(0, prefix.size(), prefix) != 0)
     return false;
   size_t i = prefix.size();
-  for (int number = 0; number < 2; ++number) {
-    size_t digits = i;
-    while (i < line.size() && line[i] >= '0' && line[i] <= '9')
-      ++i;
-    if (i == digits || line[digits] == '0' || i >= line.size() ||
-        line[i] != ':')
-      return false;
-    ++i;
-  }
+  if (!Number(line, i, ':') || !Number(line, i, ':'))
+    return false;
   const std::string warning = " warning: ";
   return line.compare(i, warning.size(), warning) == 0 &&
          line.size() > i + warning.size();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> header;
-  std::vector<uint8_t> track;
-  std::string out;
-  std::string error;
-  Warnings warnings;
-  bool built = BuildMIDI(data, size, header, track, out, error, &warnings);
-
-  // Collecting warnings changes nothing of what is built or printed.
-  std::vector<uint8_t> plainHeader;
-  std::vector<uint8_t> plainTrack;
-  std::string plainOut;
-  std::string plainError;
-  bool plainBuilt =
-      BuildMIDI(data, size, plainHeader, plainTrack, plainOut, plainError);
-  if (built != plainBuilt || header != plainHeader || track != plainTrack ||
-      out != plainOut || error != plainError)
-    Fail("collecting warnings changed the conversion", out + error);
-
+void CheckWarnings(const uint8_t* data, size_t size,
+                   const std::vector<Warning>& warnings) {
+  size_t previous = 0;
+  for (const Warning& warning : warnings) {
+    if (warning.places.empty() || warning.message.empty() ||
+        warning.count < warning.places.size())
+      Fail("warning without places or message", warning.message);
+    if (warning.places[0].offset < previous)
+      Fail("warnings out of text order", warning.message);
+    previous = warning.places[0].offset;
+    for (size_t i = 0; i < warning.places.size(); ++i) {
+      const TextSpan& place = warning.places[i];
+      if (place.offset > size || place.length > size - place.offset)
+        Fail("warning place outside the text", warning.message);
+      if (i > 0 && warning.places[i - 1].offset >= place.offset)
+        Fail("warning places out of text order", warning.message);
+    }
+  }
   std::string lines = FormatWarnings(data, size, "fuzz.txt", warnings);
   size_t count = 0;
   for (size_t start = 0; start < lines.size(); ++count) {
@@ -73,35 +77,55 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Fail("warning without a line end", lines.substr(start));
     std::string line = lines.substr(start, end - start);
     bool leftOut = count == kMaxWarningLines &&
-                   line.find("conv: fuzz.txt: warning: ") == 0 &&
+                   line.find("fuzz.txt: warning: ") == 0 &&
                    line.find(" left out") != std::string::npos;
     if (!leftOut && (count >= kMaxWarningLines || !IsWarningLine(line)))
       Fail("warning line out of form", line);
     start = end + 1;
   }
-  if (!built)
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Conversion c = ConvertRingtone(data, size, ConvertOptions{true, true});
+  // Collecting warnings changes nothing of what is built or printed.
+  Conversion plain = ConvertRingtone(data, size, ConvertOptions{false, false});
+  if (c.ok != plain.ok || c.header != plain.header || c.track != plain.track ||
+      c.messages != plain.messages || c.error != plain.error)
+    Fail("collecting warnings changed the conversion", c.messages + c.error);
+  CheckWarnings(data, size, c.warnings);
+  if (!c.ok)
     return 0;
-  std::vector<uint8_t> file(header);
-  file.insert(file.end(), track.begin(), track.end());
-  std::string breach;
-  if (!CheckWrittenMIDI(file.data(), file.size(), breach)) {
-    (void)std::fprintf(stderr, "malformed MIDI file written: %s\n",
-                       breach.c_str());
-    std::abort();
+  for (const TextSpan& note : c.notes) {
+    if (note.offset > size || note.length > size - note.offset)
+      Fail("note place outside the text", std::to_string(note.offset));
   }
+  std::vector<uint8_t> file(c.header);
+  file.insert(file.end(), c.track.begin(), c.track.end());
+  std::string breach;
+  if (!CheckWrittenMidi(file.data(), file.size(), breach))
+    Fail("malformed MIDI file written", breach);
   static TextOut text;
   text.kept.clear();
-  MIDI_To_Txt(file.data(), file.size(), text);
+  ListMidi(file.data(), file.size(), text);
   Flush(text);
   const std::string& listing = text.kept;
   const std::string end = "End of MTRK\n";
   if (listing.find("Unknown") != std::string::npos ||
       listing.find("Unexpected") != std::string::npos ||
       listing.size() < end.size() ||
-      listing.compare(listing.size() - end.size(), end.size(), end) != 0) {
-    (void)std::fprintf(stderr, "written file does not list back:\n%s",
-                       listing.c_str());
-    std::abort();
-  }
+      listing.compare(listing.size() - end.size(), end.size(), end) != 0)
+    Fail("written file does not list back", listing);
+  // Each written note has its place in the text: one note-on and one
+  // note-off for each.
+  size_t noteOns = 0;
+  for (size_t at = listing.find("NoteOn"); at != std::string::npos;
+       at = listing.find("NoteOn", at + 1))
+    ++noteOns;
+  if (noteOns != c.notes.size())
+    Fail("note places do not match the notes written",
+         std::to_string(noteOns) + " notes, " + std::to_string(c.notes.size()) +
+             " places");
   return 0;
 }

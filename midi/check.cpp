@@ -53,7 +53,7 @@ struct Reader {
 
 }  // namespace
 
-bool CheckWrittenMIDI(const uint8_t* data, size_t size, std::string& error) {
+bool CheckWrittenMidi(const uint8_t* data, size_t size, std::string& error) {
   Reader r{data, size, 0, error};
   if (size < kHeaderChunkSize + kChunkFrameSize)
     return r.Fail("file shorter than a header and a track frame");

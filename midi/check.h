@@ -11,5 +11,5 @@
 // as its last bytes; every delta time a variable-length quantity of at most
 // four bytes without a leading zero group, and every data byte below 0x80.
 // Returns false with the first breach, and where it stands, in `error`.
-[[nodiscard]] bool CheckWrittenMIDI(const uint8_t* data, size_t size,
+[[nodiscard]] bool CheckWrittenMidi(const uint8_t* data, size_t size,
                                     std::string& error);

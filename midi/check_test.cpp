@@ -10,11 +10,11 @@ namespace {
 std::string Check(const std::string& hex) {
   std::vector<uint8_t> data = Bytes(hex);
   std::string error;
-  bool ok = CheckWrittenMIDI(data.data(), data.size(), error);
+  bool ok = CheckWrittenMidi(data.data(), data.size(), error);
   return ok ? "ok" : error;
 }
 
-TEST(CheckWrittenMIDI, AcceptsWhatTheConverterWrites) {
+TEST(CheckWrittenMidi, AcceptsWhatTheConverterWrites) {
   EXPECT_EQ("ok", Check(kTuneBytes));
   EXPECT_EQ("ok", Check(kWrittenHeader +
                         "4D 54 72 6B 00 00 00 1F 00 FF 51 03 07 A1 20 "
@@ -25,7 +25,7 @@ TEST(CheckWrittenMIDI, AcceptsWhatTheConverterWrites) {
                                    "00 FF 51 03 00 00 01 87 40 FF 2F 00"));
 }
 
-TEST(CheckWrittenMIDI, NamesEachBreach) {
+TEST(CheckWrittenMidi, NamesEachBreach) {
   const std::string tempo = "00 FF 51 03 07 A1 20 ";
   const struct {
     std::string file;

@@ -2,7 +2,69 @@
 
 #include <algorithm>
 
+#include "ringtone/report.h"
+
 namespace {
+
+constexpr uint32_t kWholeNoteTicks = 1920;
+
+}  // namespace
+
+const char* KindName(WarningKind kind) {
+  switch (kind) {
+    case WarningKind::kUnderscore: return "underscore";
+    case WarningKind::kOutOfOrder: return "out-of-order";
+    case WarningKind::kExtraDot: return "extra-dot";
+    case WarningKind::kDottedPause: return "dotted-pause";
+    case WarningKind::kLongOctave: return "long-octave";
+    case WarningKind::kMissingComma: return "missing-comma";
+    case WarningKind::kNoteH: return "note-h";
+    case WarningKind::kNoteBSharp: return "note-b-sharp";
+    case WarningKind::kUpperCaseNote: return "upper-case-note";
+    case WarningKind::kNotANote: return "not-a-note";
+    case WarningKind::kLengthDigit: return "length-digit";
+    case WarningKind::kLengthOf3: return "length-of-3";
+    case WarningKind::kLostLength: return "lost-length";
+    case WarningKind::kCutOff: return "cut-off";
+    case WarningKind::kNotRead: return "not-read";
+    case WarningKind::kNotesEndEarly: return "notes-end-early";
+    case WarningKind::kNextLineRead: return "next-line-read";
+    case WarningKind::kNoNotes: return "no-notes";
+    case WarningKind::kSecondRingtone: return "second-ringtone";
+    case WarningKind::kColonInName: return "colon-in-name";
+    case WarningKind::kSettingNotRead: return "setting-not-read";
+    case WarningKind::kNoNumber: return "no-number";
+    case WarningKind::kZeroSetting: return "zero-setting";
+    case WarningKind::kKeyInText: return "key-in-text";
+    case WarningKind::kRepeatedKey: return "repeated-key";
+    case WarningKind::kUnknownSetting: return "unknown-setting";
+    case WarningKind::kOddLength: return "odd-length";
+    case WarningKind::kTempoOutOfRange: return "tempo-out-of-range";
+    case WarningKind::kOctaveZero: return "octave-zero";
+  }
+  return "unknown";
+}
+
+TextPosition PositionOf(const uint8_t* text, size_t size, size_t offset) {
+  if (offset > size)
+    offset = size;
+  TextPosition position{1, 1, 0, size};
+  for (size_t i = 0; i < offset; ++i) {
+    // A place on the line feed of a CR LF pair stands on the line the pair
+    // ends, like the carriage return before it.
+    if (text[i] == '\n' ||
+        (text[i] == '\r' && (i + 1 == size || text[i + 1] != '\n'))) {
+      ++position.line;
+      position.lineStart = i + 1;
+    }
+  }
+  position.column = offset - position.lineStart + 1;
+  size_t end = offset;
+  while (end < size && text[end] != '\r' && text[end] != '\n')
+    ++end;
+  position.lineEnd = end;
+  return position;
+}
 
 void AppendEscaped(uint8_t byte, std::string& out) {
   if (byte >= 0x20 && byte < 0x7F) {
@@ -15,35 +77,7 @@ void AppendEscaped(uint8_t byte, std::string& out) {
   out += digits[byte & 0x0F];
 }
 
-}  // namespace
-
-size_t TextAfterSpace(const uint8_t* text, size_t size, size_t from,
-                      Warnings& warnings) {
-  // Line breaks in a run of white space share the answer, so a run is
-  // looked through once.
-  if (from >= warnings.lookedFrom && from <= warnings.textAt)
-    return warnings.textAt;
-  size_t i = from;
-  while (i < size && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' ||
-                      text[i] == '\n'))
-    ++i;
-  warnings.lookedFrom = from;
-  warnings.textAt = i;
-  return i;
-}
-
-std::string Quoted(uint8_t byte) {
-  std::string text;
-  bool printable = byte >= 0x20 && byte < 0x7F;
-  if (printable)
-    text += '\'';
-  AppendEscaped(byte, text);
-  if (printable)
-    text += '\'';
-  return text;
-}
-
-std::string QuotedText(std::string_view text, size_t limit) {
+std::string Quoted(std::string_view text, size_t limit) {
   std::string quoted = "\"";
   for (size_t i = 0; i < text.size() && i < limit; ++i)
     AppendEscaped(static_cast<uint8_t>(text[i]), quoted);
@@ -52,56 +86,44 @@ std::string QuotedText(std::string_view text, size_t limit) {
   return quoted + "\"";
 }
 
-std::string FormatWarnings(const uint8_t* text, size_t size,
-                           std::string_view fileName,
-                           const Warnings& warnings) {
-  std::vector<const Warning*> lines;
-  lines.reserve(warnings.lines.size());
-  for (const Warning& warning : warnings.lines)
-    lines.push_back(&warning);
-  std::stable_sort(
-      lines.begin(), lines.end(),
-      [](const Warning* a, const Warning* b) { return a->at < b->at; });
-  size_t shown = std::min(lines.size(), kMaxWarningLines);
+std::string QuotedText(const Report& report, size_t from, size_t to) {
+  if (to > report.size)
+    to = report.size;
+  if (from > to)
+    from = to;
+  return Quoted(std::string_view(
+      reinterpret_cast<const char*>(report.text + from), to - from));
+}
 
-  // A carriage return, a line feed, or the pair ends a line.
-  std::string out;
-  size_t i = 0;
-  size_t line = 1;
-  size_t lineStart = 0;
-  for (size_t n = 0; n < shown; ++n) {
-    const Warning& warning = *lines[n];
-    size_t at = std::min(warning.at, size);
-    while (i < at) {
-      if (text[i] == '\r') {
-        bool pair = i + 1 < size && text[i + 1] == '\n';
-        if (pair && i + 1 == at)
-          break;  // the warning stands on the line feed of the pair
-        i += pair ? 2 : 1;
-      } else if (text[i] == '\n') {
-        ++i;
-      } else {
-        ++i;
-        continue;
-      }
-      ++line;
-      lineStart = i;
+std::string NoteName(int64_t note) {
+  static const char* const kNames[12] = {"c",  "c#", "d",  "d#", "e",  "f",
+                                         "f#", "g",  "g#", "a",  "a#", "b"};
+  int64_t octave = note >= 0 ? note / 12 : -((11 - note) / 12);
+  int64_t pitch = note - 12 * octave;
+  std::string name = kNames[pitch];
+  name += std::to_string(octave);
+  return name;
+}
+
+std::string LengthText(uint64_t ticks) {
+  for (uint32_t length = 1; length <= 32; length *= 2) {
+    if (ticks == kWholeNoteTicks / length)
+      return std::to_string(length);
+  }
+  return "";
+}
+
+std::string LengthName(uint64_t ticks) {
+  static const char* const kNames[6] = {"a whole note", "a half", "a quarter",
+                                        "an eighth",    "a 16th", "a 32nd"};
+  for (int i = 0; i < 6; ++i) {
+    uint64_t plain = kWholeNoteTicks >> i;
+    if (ticks == plain)
+      return kNames[i];
+    if (ticks == plain * 3 / 2) {
+      std::string name = kNames[i];
+      return "a dotted " + name.substr(name.find(' ') + 1);
     }
-    out += "conv: ";
-    out += fileName;
-    out += ':' + std::to_string(line) + ':' +
-           std::to_string(at - std::min(at, lineStart) + 1) + ": warning: ";
-    out += warning.message;
-    if (warning.count > 1)
-      out += " (first of " + std::to_string(warning.count) + ")";
-    out += '\n';
   }
-  if (lines.size() > shown) {
-    out += "conv: ";
-    out += fileName;
-    size_t more = lines.size() - shown;
-    out += ": warning: " + std::to_string(more) + " more warning" +
-           (more == 1 ? "" : "s") + " left out\n";
-  }
-  return out;
+  return std::to_string(ticks) + " ticks";
 }

@@ -107,31 +107,45 @@ TEST_F(Conv, ShowsTheUsageWhenAsked) {
                             "\n"
                             "Usage: " +
                             ProgramName() + " [input]\n";
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"-h"},
-      {"tune.txt", "-x"},
-      {"tune.txt", "/x"},
-      {"/no/such/file.txt"},
-      {"-"},
+  const struct {
+    std::vector<std::string> args;
+    std::string err;  // an absolute path that names nothing is said to
+  } cases[] = {
+      {{}, ""},
+      {{"-h"}, ""},
+      {{"tune.txt", "-x"}, ""},
+      {{"tune.txt", "/x"}, "conv: /x: No such file or directory\n"},
+      {{"/no/such/file.txt"},
+       "conv: /no/such/file.txt: No such file or directory\n"},
+      {{"-", "/no/such/file.txt"}, ""},
+      {{"-"}, ""},
   };
-  for (const auto& args : cases) {
-    Result r = Run(args);
-    EXPECT_EQ(usage, r.out) << (args.empty() ? "" : args.back());
-    EXPECT_EQ("", r.err);
-    EXPECT_EQ(1, r.status);
+  for (const auto& c : cases) {
+    Result r = Run(c.args);
+    std::string args;
+    for (const std::string& arg : c.args)
+      args += arg + " ";
+    EXPECT_EQ(usage, r.out) << args;
+    EXPECT_EQ(c.err, r.err) << args;
+    EXPECT_EQ(1, r.status) << args;
   }
   EXPECT_EQ("tune.txt", WorkListing());
 }
 
-TEST_F(Conv, ConvertsAbsolutePathsAndIgnoresFurtherArguments) {
+TEST_F(Conv, ConvertsAbsolutePathsAndSaysFurtherArgumentsAreNotUsed) {
   Write("tune.txt", kTuneText);
+  Write("other.txt", kTuneText);
   std::string absolute = Path("work/tune.txt");
-  Result r = Run({absolute, "other"});
+  Result r = Run({absolute, "other.txt", "more.txt"});
   EXPECT_EQ(kTitle + "Convert " + absolute + " to " + Path("work/tune.MID") +
                 "\nName: Tune\nBPM: 120, dur = 4, scale = 5\n",
             r.out);
+  EXPECT_EQ("conv: warning: only " + absolute +
+                " is converted: conv takes one file; convert several with a "
+                "loop\n",
+            r.err);
   EXPECT_EQ(0, r.status);
+  EXPECT_EQ("other.txt tune.MID tune.txt", WorkListing());
   EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read("tune.MID"))));
 }
 
@@ -325,7 +339,7 @@ TEST_F(Conv, ConvertsEveryExampleIntoAFileStrictReadersAccept) {
     std::string written = name.substr(0, name.size() - 3) + "MID";
     std::string bytes = Read(written);
     std::string breach;
-    EXPECT_TRUE(CheckWrittenMIDI(reinterpret_cast<const uint8_t*>(bytes.data()),
+    EXPECT_TRUE(CheckWrittenMidi(reinterpret_cast<const uint8_t*>(bytes.data()),
                                  bytes.size(), breach))
         << name << ": " << breach;
     std::string notes = Notes(written);
@@ -472,7 +486,7 @@ TEST_F(ConvPosix, ConvertsAFiftyMegabyteRingtoneInMemoryLinearInItsSize) {
   std::string written = Read("big.MID");
   EXPECT_TRUE(BytesOf(written) == expected) << "the written file differs";
   std::string breach;
-  EXPECT_TRUE(CheckWrittenMIDI(reinterpret_cast<const uint8_t*>(written.data()),
+  EXPECT_TRUE(CheckWrittenMidi(reinterpret_cast<const uint8_t*>(written.data()),
                                written.size(), breach))
       << breach;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ringtone/reader.h"
 #include "ringtone/ringtone.h"
 #include "tests/test_util.h"
 
@@ -7,43 +8,44 @@ namespace {
 
 struct NoteCase {
   const char* text;
-  const char* bytes;  // what the element appends to the track
-  size_t consumed;    // text bytes the cursor moves over
-  uint64_t gapAfter;  // NoteGap afterwards
+  const char* bytes;   // what the element appends to the track
+  size_t consumed;     // text bytes the cursor moves over
+  uint64_t restAfter;  // rest ticks pending afterwards
 };
 
-// Translates the first element of `text` with d=4, o=5 and no pending rest.
+// What the reader is given: the default length in ticks, the default
+// octave, and the rest pending before the element.
+struct Given {
+  uint32_t ticks = 480;
+  int32_t octave = 5;
+  uint64_t rest = 0;
+};
+
 struct Translated {
   std::vector<uint8_t> track;
   int returned;
   size_t pos;
-  ConversionState state;
+  uint64_t rest;
   std::string error;
 };
 
-// Room for exactly the longest element and text of exactly its size, so
-// that the address sanitizer sees any access past either.
-Translated Translate(const std::string& text, ConversionState state) {
-  Translated t;
-  t.state = state;
-  t.pos = 0;
+// Translates the first element of `text`. Room for exactly the longest
+// element and text of exactly its size, so that the address sanitizer sees
+// any access past either.
+Translated Translate(const std::string& text, Given given = {}) {
   std::vector<uint8_t> data(text.begin(), text.end());
-  t.track.resize(kMaxNoteBytes);
-  uint8_t* out = t.track.data();
-  t.returned =
-      ProcessTxtNote(data.data(), data.size(), t.pos, out, t.state, t.error);
-  t.track.resize(static_cast<size_t>(out - t.track.data()));
-  return t;
+  std::vector<uint8_t> track(kMaxNoteBytes);
+  ElementRead read = TranslateOneElement(data.data(), data.size(), 0,
+                                         {given.ticks, given.octave},
+                                         given.rest, track.data());
+  if (read.written > 0)
+    track.resize(static_cast<size_t>(read.written));
+  else
+    track.clear();
+  return {track, read.written, read.next, read.pendingRest, read.error};
 }
 
-ConversionState Defaults() {
-  ConversionState state;
-  state.txtDuration = 4;
-  state.txtOctave = 5;
-  return state;
-}
-
-TEST(ProcessTxtNote, TranslatesEachElementForm) {
+TEST(TranslateElement, TranslatesEachElementForm) {
   const NoteCase cases[] = {
       {"c,", "00 90 3C 64 83 60 80 3C 64", 2, 0},
       {"8c#.6,", "00 90 49 64 82 68 80 49 64", 6, 0},
@@ -67,16 +69,16 @@ TEST(ProcessTxtNote, TranslatesEachElementForm) {
       {",", "", 1, 0},
   };
   for (const NoteCase& c : cases) {
-    Translated t = Translate(c.text, Defaults());
+    Translated t = Translate(c.text);
     EXPECT_EQ(c.bytes, Hex(t.track)) << c.text;
     EXPECT_EQ(static_cast<int>(t.track.size()), t.returned) << c.text;
     EXPECT_EQ(c.consumed, t.pos) << c.text;
-    EXPECT_EQ(c.gapAfter, t.state.NoteGap) << c.text;
+    EXPECT_EQ(c.restAfter, t.rest) << c.text;
     EXPECT_EQ("", t.error) << c.text;
   }
 }
 
-TEST(ProcessTxtNote, GivesEachLetterAndSharpItsPitch) {
+TEST(TranslateElement, GivesEachLetterAndSharpItsPitch) {
   // Octave 5: c is 60. b# sounds as b, e# as f, and h is one above b.
   const struct {
     const char* note;
@@ -87,14 +89,14 @@ TEST(ProcessTxtNote, GivesEachLetterAndSharpItsPitch) {
       {"g", 67}, {"g#", 68}, {"h", 72}, {"h#", 73},
   };
   for (const auto& c : cases) {
-    Translated t = Translate(std::string(c.note) + ",", Defaults());
+    Translated t = Translate(std::string(c.note) + ",");
     ASSERT_EQ(9u, t.track.size()) << c.note;
     EXPECT_EQ(c.number, t.track[2]) << c.note;
     EXPECT_EQ(c.number, t.track[7]) << c.note;
   }
 }
 
-TEST(ProcessTxtNote, ElementsAtTheEndOfTheDataReadNothingBeyondIt) {
+TEST(TranslateElement, ElementsAtTheEndOfTheDataReadNothingBeyondIt) {
   const NoteCase cases[] = {
       {"c", "00 90 3C 64 83 60 80 3C 64", 1, 0},
       {"8c#", "00 90 3D 64 81 70 80 3D 64", 3, 0},
@@ -108,50 +110,54 @@ TEST(ProcessTxtNote, ElementsAtTheEndOfTheDataReadNothingBeyondIt) {
       {"32", "", 2, 0},
   };
   for (const NoteCase& c : cases) {
-    Translated t = Translate(c.text, Defaults());
+    Translated t = Translate(c.text);
     EXPECT_EQ(c.bytes, Hex(t.track)) << c.text;
     EXPECT_EQ(static_cast<int>(t.track.size()), t.returned) << c.text;
     EXPECT_EQ(c.consumed, t.pos) << c.text;
-    EXPECT_EQ(c.gapAfter, t.state.NoteGap) << c.text;
+    EXPECT_EQ(c.restAfter, t.rest) << c.text;
   }
 }
 
-TEST(ProcessTxtNote, DefaultLengthFollowsTheDurationSetting) {
+TEST(TranslateElement, DefaultLengthFollowsTheDurationSetting) {
   const struct {
-    int32_t duration;
+    const char* duration;
     const char* bytes;
   } cases[] = {
-      {8, "00 90 3C 64 81 70 80 3C 64"},  // 240 ticks
-      {3, "00 90 3C 64 85 00 80 3C 64"},  // 640 ticks
-      {1, "00 90 3C 64 8F 00 80 3C 64"},  // 1920 ticks
-      {4000, "00 90 3C 64 00 80 3C 64"},  // shorter than a tick
+      {"8", "00 90 3C 64 81 70 80 3C 64"},  // 240 ticks
+      {"3", "00 90 3C 64 85 00 80 3C 64"},  // 640 ticks
+      {"1", "00 90 3C 64 8F 00 80 3C 64"},  // 1920 ticks
+      {"4000", "00 90 3C 64 00 80 3C 64"},  // shorter than a tick
+      {"0", "00 90 3C 64 83 60 80 3C 64"},  // 0 means 4
   };
   for (const auto& c : cases) {
-    ConversionState state = Defaults();
-    state.txtDuration = c.duration;
-    EXPECT_EQ(c.bytes, Hex(Translate("c,", state).track)) << c.duration;
+    std::string text = std::string("x:o=5,d=") + c.duration + ":c";
+    std::vector<uint8_t> data(text.begin(), text.end());
+    Conversion conversion = ConvertRingtone(data.data(), data.size());
+    ASSERT_TRUE(conversion.ok) << text;
+    std::vector<uint8_t> events(conversion.track.begin() + 15,
+                                conversion.track.end() - 4);
+    EXPECT_EQ(c.bytes, Hex(events)) << c.duration;
   }
 }
 
-TEST(ProcessTxtNote, PendingRestBecomesTheNoteDeltaTime) {
-  ConversionState state = Defaults();
-  state.NoteGap = 480;
-  Translated t = Translate("c,", state);
+TEST(TranslateElement, PendingRestBecomesTheNoteDeltaTime) {
+  Translated t = Translate("c,", {480, 5, 480});
   EXPECT_EQ("83 60 90 3C 64 83 60 80 3C 64", Hex(t.track));
   EXPECT_EQ(10, t.returned);
-  EXPECT_EQ(0u, t.state.NoteGap);
+  EXPECT_EQ(0u, t.rest);
 
-  state.NoteGap = 0x0FFFFFFF;   // the longest delta time there is
-  t = Translate("c.,", state);  // with the longest length: the most bytes
+  // The longest delta time there is, with the longest length: the most
+  // bytes.
+  t = Translate("c.,", {480, 5, 0x0FFFFFFF});
   EXPECT_EQ("FF FF FF 7F 90 3C 64 85 50 80 3C 64", Hex(t.track));
   EXPECT_EQ(kMaxNoteBytes, t.track.size());
 }
 
-TEST(ProcessTxtNote, RefusesWhatAMidiFileCannotHold) {
+TEST(TranslateElement, RefusesWhatAMidiFileCannotHold) {
   const struct {
     const char* text;
     int32_t octave;
-    uint64_t gap;
+    uint64_t rest;
     const char* error;
   } cases[] = {
       {"h,", 10, 0, "note h in octave 10 is outside the MIDI range"},
@@ -164,21 +170,15 @@ TEST(ProcessTxtNote, RefusesWhatAMidiFileCannotHold) {
        "time"},
   };
   for (const auto& c : cases) {
-    ConversionState state = Defaults();
-    state.txtOctave = c.octave;
-    state.NoteGap = c.gap;
-    Translated t = Translate(c.text, state);
+    Translated t = Translate(c.text, {480, c.octave, c.rest});
     EXPECT_EQ(-1, t.returned) << c.text;
     EXPECT_EQ(c.error, t.error) << c.text;
     EXPECT_TRUE(t.track.empty()) << c.text;
   }
   // The highest notes in range still convert, and an explicit octave digit
   // overrides an out-of-range setting.
-  ConversionState state = Defaults();
-  state.txtOctave = 10;
-  EXPECT_EQ(127, Translate("g,", state).track[2]);
-  state.txtOctave = -1;
-  EXPECT_EQ(0, Translate("c0,", state).track[2]);
+  EXPECT_EQ(127, Translate("g,", {480, 10, 0}).track[2]);
+  EXPECT_EQ(0, Translate("c0,", {480, -1, 0}).track[2]);
 }
 
 }  // namespace

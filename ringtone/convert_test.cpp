@@ -16,12 +16,20 @@ struct Built {
   std::string error;
 };
 
+// Converts with and without collecting warnings, which must not change
+// what is built.
 Built Build(const std::string& text) {
   // An exact-size copy, so that the address sanitizer sees any read past it.
   std::vector<uint8_t> data(text.begin(), text.end());
-  Built b;
-  b.ok = BuildMIDI(data.data(), data.size(), b.header, b.track, b.out, b.error);
-  return b;
+  Conversion c = ConvertRingtone(data.data(), data.size());
+  Conversion plain =
+      ConvertRingtone(data.data(), data.size(), ConvertOptions{false, false});
+  EXPECT_TRUE(c.ok == plain.ok && c.header == plain.header &&
+              c.track == plain.track && c.messages == plain.messages &&
+              c.error == plain.error)
+      << text.substr(0, 80);
+  EXPECT_TRUE(plain.warnings.empty());
+  return {c.ok, c.header, c.track, c.messages, c.error};
 }
 
 // The track body after the tempo event, as hexadecimal.
@@ -31,7 +39,7 @@ std::string Events(const Built& b) {
   return Hex(std::vector<uint8_t>(b.track.begin() + 15, b.track.end()));
 }
 
-TEST(BuildMIDI, WritesHeaderAndWholeTrack) {
+TEST(ConvertRingtone, WritesHeaderAndWholeTrack) {
   Built b = Build(kTuneText);
   ASSERT_TRUE(b.ok) << b.error;
   EXPECT_EQ("Name: Tune\nBPM: 120, dur = 4, scale = 5\n", b.out);
@@ -41,7 +49,7 @@ TEST(BuildMIDI, WritesHeaderAndWholeTrack) {
   EXPECT_EQ(14u, b.header.size());
 }
 
-TEST(BuildMIDI, EmptyNotesGiveTempoAndEndOfTrack) {
+TEST(ConvertRingtone, EmptyNotesGiveTempoAndEndOfTrack) {
   for (const char* text : {"x:d=4,o=5,b=120:", "x:d=4,o=5,b=120:\r\nc,d"}) {
     Built b = Build(text);
     ASSERT_TRUE(b.ok) << b.error;
@@ -51,7 +59,7 @@ TEST(BuildMIDI, EmptyNotesGiveTempoAndEndOfTrack) {
   }
 }
 
-TEST(BuildMIDI, ReadsSettingsAsKeysWithOneSeparatorByte) {
+TEST(ConvertRingtone, ReadsSettingsAsKeysWithOneSeparatorByte) {
   const struct {
     const char* settings;
     const char* line;
@@ -98,7 +106,7 @@ TEST(BuildMIDI, ReadsSettingsAsKeysWithOneSeparatorByte) {
   }
 }
 
-TEST(BuildMIDI, CarriageReturnEndsNotesOnlyWhereAnElementBegins) {
+TEST(ConvertRingtone, CarriageReturnEndsNotesOnlyWhereAnElementBegins) {
   // Behind a note the carriage return is its separator; the line feed is
   // passed over and the next line is still read.
   Built both = Build("x:d=4,o=5,b=120:c\r\nd\r\n");
@@ -112,13 +120,13 @@ TEST(BuildMIDI, CarriageReturnEndsNotesOnlyWhereAnElementBegins) {
   EXPECT_EQ(29, lineFeeds.track[7]);
 }
 
-TEST(BuildMIDI, RestLeftAtTheEndIsTheEndOfTrackDelta) {
+TEST(ConvertRingtone, RestLeftAtTheEndIsTheEndOfTrackDelta) {
   Built b = Build("x:b=120:c,1p,2p,");
   ASSERT_TRUE(b.ok) << b.error;
   EXPECT_EQ("00 90 00 64 83 60 80 00 64 96 40 FF 2F 00", Events(b));
 }
 
-TEST(BuildMIDI, NamesAreCopiedWhole) {
+TEST(ConvertRingtone, NamesAreCopiedWhole) {
   std::string longName(5000, 'n');
   Built b = Build(longName + ":d=4:");
   ASSERT_TRUE(b.ok);
@@ -132,7 +140,7 @@ TEST(BuildMIDI, NamesAreCopiedWhole) {
   EXPECT_EQ("Name: ab\nBPM: 63, dur = 4, scale = 0\n", zero.out);
 }
 
-TEST(BuildMIDI, LongRingtonesFillOneGrowingTrack) {
+TEST(ConvertRingtone, LongRingtonesFillOneGrowingTrack) {
   // The track grows in blocks while it is written; the checked builds also
   // stop if it moves, which the room reserved for it should prevent even
   // for the densest text, a note in every two bytes.
@@ -175,7 +183,7 @@ TEST(BuildMIDI, LongRingtonesFillOneGrowingTrack) {
   }
 }
 
-TEST(BuildMIDI, RefusesTextThatIsNotARingtone) {
+TEST(ConvertRingtone, RefusesTextThatIsNotARingtone) {
   const struct {
     const char* text;
     const char* out;
@@ -198,7 +206,7 @@ TEST(BuildMIDI, RefusesTextThatIsNotARingtone) {
   }
 }
 
-TEST(BuildMIDI, RestsAddUpToTheLongestDeltaTimeAndNoFurther) {
+TEST(ConvertRingtone, RestsAddUpToTheLongestDeltaTimeAndNoFurther) {
   // With d=128 a bare pause lasts 15 ticks: 139,810 whole rests, an eighth
   // and one bare pause make exactly 0x0FFFFFFF ticks.
   std::string rests;
@@ -225,7 +233,7 @@ TEST(BuildMIDI, RestsAddUpToTheLongestDeltaTimeAndNoFurther) {
       overAtEnd.error);
 }
 
-TEST(BuildMIDI, RestsStopAtTheLimitExactly) {
+TEST(ConvertRingtone, RestsStopAtTheLimitExactly) {
   // With d=1920 a bare pause lasts one tick: 139,810 whole rests, four
   // 32nd rests and 15 bare pauses make exactly 0x0FFFFFFF ticks, and one
   // more pause makes 0x10000000.
@@ -255,7 +263,7 @@ TEST(BuildMIDI, RestsStopAtTheLimitExactly) {
       overAtEnd.error);
 }
 
-TEST(BuildMIDI, RestsDoNotWrapIn32Bits) {
+TEST(ConvertRingtone, RestsDoNotWrapIn32Bits) {
   // 2,236,963 whole rests exceed 2^32 ticks by 1664; a 32-bit sum would
   // wrap to a short, valid-looking rest.
   std::string text = "x:d=4:";

@@ -1,0 +1,5 @@
+#include "app/diagnostics.h"
+
+#include <gtest/gtest.h>
+
+namespace {}  // namespace

@@ -1,0 +1,161 @@
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "midi/contract.h"
+#include "midi/layout.h"
+#include "midi/varlen.h"
+#include "platform/write.h"
+#include "ringtone/reader.h"
+#include "ringtone/ringtone.h"
+
+namespace {
+
+constexpr uint32_t kMicrosecondsPerMinute = 60000000;
+constexpr uint32_t kMaxTempo = 0xFFFFFF;  // the tempo event holds 3 bytes
+constexpr uint32_t kWholeNoteTicks = 4 * kDivision;
+
+void AppendSettingsLine(int32_t beatsPerMinute, int32_t length, int32_t octave,
+                        std::string& out) {
+  out += "BPM: ";
+  out += std::to_string(beatsPerMinute);
+  out += ", dur = ";
+  out += std::to_string(length);
+  out += ", scale = ";
+  out += std::to_string(octave);
+  out += '\n';
+}
+
+uint32_t TempoOf(int32_t beatsPerMinute) {
+  uint32_t tempo =
+      kMicrosecondsPerMinute / static_cast<uint32_t>(beatsPerMinute);
+  if (tempo < 1)
+    return 1;
+  return tempo > kMaxTempo ? kMaxTempo : tempo;
+}
+
+std::string RestTooLong(uint64_t ticks) {
+  return "a rest of " + std::to_string(ticks) +
+         " ticks at the end is too long for a MIDI delta time";
+}
+
+// The warnings in text order: each one's places, and the warnings by their
+// first place.
+std::vector<Warning> InTextOrder(std::vector<Warning> warnings) {
+  for (Warning& warning : warnings)
+    std::stable_sort(
+        warning.places.begin(), warning.places.end(),
+        [](TextSpan a, TextSpan b) { return a.offset < b.offset; });
+  std::stable_sort(warnings.begin(), warnings.end(),
+                   [](const Warning& a, const Warning& b) {
+                     return a.places[0].offset < b.places[0].offset;
+                   });
+  return warnings;
+}
+
+}  // namespace
+
+Conversion ConvertRingtone(const uint8_t* text, size_t size,
+                           const ConvertOptions& options) {
+  Conversion result;
+  Report collected;
+  collected.text = text;
+  collected.size = size;
+  Report* report = options.warnings ? &collected : nullptr;
+
+  const auto* colon = static_cast<const uint8_t*>(std::memchr(text, ':', size));
+  if (colon == nullptr) {
+    result.error = "not a ringtone: no ':' after the name";
+    return result;
+  }
+  size_t pos = static_cast<size_t>(colon - text);
+  // The name is text; it ends at the first zero byte, if any.
+  const auto* zero = static_cast<const uint8_t*>(std::memchr(text, 0, pos));
+  size_t nameLength = zero ? static_cast<size_t>(zero - text) : pos;
+  result.messages += "Name: ";
+  result.messages.append(reinterpret_cast<const char*>(text), nameLength);
+  result.messages += '\n';
+
+  Settings settings = ReadSettings(text, size, pos + 1, report);
+  if (!settings.found) {
+    result.error = "not a ringtone: no ':' after the settings";
+    return result;
+  }
+  int32_t length =
+      settings.defaultLength > 0 ? settings.defaultLength : kDefaultLength;
+  int32_t beatsPerMinute = settings.beatsPerMinute > 0 ? settings.beatsPerMinute
+                                                       : kDefaultBeatsPerMinute;
+  AppendSettingsLine(beatsPerMinute, length, settings.defaultOctave,
+                     result.messages);
+  size_t notes = settings.end + 1;
+
+  std::vector<uint8_t>& header = result.header;
+  header.resize(kHeaderChunkSize);
+  uint8_t* cursor = header.data();
+  PutBigEndian(kChunkHeader, 4, cursor);
+  PutBigEndian(kHeaderLength, 4, cursor);
+  PutBigEndian(0, 2, cursor);  // format 0
+  PutBigEndian(1, 2, cursor);  // one track
+  PutBigEndian(kDivision, 2, cursor);
+
+  // A note element takes at least two bytes of text and at most
+  // kMaxNoteBytes of track, so with this much room reserved the track never
+  // moves while it grows. Untouched room costs no memory.
+  std::vector<uint8_t>& track = result.track;
+  track.reserve(kChunkFrameSize + 7 + (size / 2 + 1) * kMaxNoteBytes +
+                kTrackBlock);
+  AdviseLargeBuffer(track.data(), track.capacity());
+  const uint8_t* reserved = track.data();
+  track.resize(kChunkFrameSize + 7);
+  cursor = track.data();
+  PutBigEndian(kChunkTrack, 4, cursor);
+  PutBigEndian(0, 4, cursor);  // the length, stored once the body is known
+  int startBytes = WriteVarLen(0, cursor);
+  CONV_EXPECT(startBytes == 1);
+  *cursor++ = kMeta;
+  *cursor++ = kMetaTempo;
+  *cursor++ = kMetaTempoLength;
+  PutBigEndian(TempoOf(beatsPerMinute), 3, cursor);
+
+  NoteDefaults defaults{kWholeNoteTicks / static_cast<uint32_t>(length),
+                        settings.defaultOctave};
+  NotesRead read = TranslateNotes(text, size, notes, defaults, track, report,
+                                  options.notePlaces ? &result.notes : nullptr);
+  if (!read.ok) {
+    result.error = read.error;
+    return result;
+  }
+  // Pauses alone make a silent ringtone, but one written as meant.
+  if (report != nullptr && track.size() == kChunkFrameSize + 7 &&
+      read.pendingRest == 0)
+    Warn(*report, WarningKind::kNoNotes, {notes, 0}, [] {
+      return std::string("nothing plays: the ringtone has no notes");
+    });
+  if (read.pendingRest > kMaxVarLen) {
+    result.error = RestTooLong(read.pendingRest);
+    return result;
+  }
+  size_t used = track.size();
+  track.resize(used + kMaxVarLenBytes + 3);
+  cursor = track.data() + used;
+  int restBytes = WriteVarLen(static_cast<uint32_t>(read.pendingRest), cursor);
+  CONV_EXPECT(restBytes > 0);
+  *cursor++ = kMeta;
+  *cursor++ = kMetaEndOfTrack;
+  *cursor++ = 0;
+  CONV_EXPECT(cursor <= track.data() + track.size() &&
+              track.data() == reserved);
+  track.resize(static_cast<size_t>(cursor - track.data()));
+
+  uint64_t trackLength = track.size() - kChunkFrameSize;
+  if (trackLength > std::numeric_limits<uint32_t>::max()) {
+    result.error = "the ringtone is too long for a MIDI track";
+    return result;
+  }
+  cursor = track.data() + 4;
+  PutBigEndian(static_cast<uint32_t>(trackLength), 4, cursor);
+  result.ok = true;
+  if (report != nullptr)
+    result.warnings = InTextOrder(std::move(collected.warnings));
+  return result;
+}

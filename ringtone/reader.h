@@ -1,0 +1,68 @@
+#pragma once
+
+// The two readers of a ringtone text, for the conversion that runs them:
+// the settings, and the notes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ringtone/report.h"
+#include "ringtone/ringtone.h"
+
+// The settings as the reader took them.
+struct Settings {
+  int32_t beatsPerMinute = 0;  // as written; 0 or less means the default
+  int32_t defaultLength = 0;   // as written; 0 or less means the default
+  int32_t defaultOctave = kDefaultOctave;
+  size_t end = 0;      // the ':' that ends them
+  bool found = false;  // false when no ':' ends them
+};
+
+// Reads the settings from text[pos] up to the next ':' (Settings::end).
+// Each b, d or o is a key: the byte behind it is skipped as its separator,
+// whatever it is, and a number is parsed after that; the number's digits
+// are then passed over one by one with everything else. With a report,
+// warns where the settings do not give what they say.
+[[nodiscard]] Settings ReadSettings(const uint8_t* text, size_t size,
+                                    size_t pos, Report* report);
+
+// What the notes are read with.
+struct NoteDefaults {
+  uint32_t ticks;  // the length of a note or pause without one of its own
+  int32_t octave;  // the octave of a note without an octave digit
+};
+
+// Where the translation of the notes ended, and how.
+struct NotesRead {
+  bool ok = true;
+  std::string error;         // why the notes cannot be written, when !ok
+  size_t end = 0;            // where reading stopped
+  uint64_t pendingRest = 0;  // rest ticks not yet put in front of an event
+};
+
+// Translates the elements of the notes section from text[pos] up to the
+// carriage return that ends it (one where an element would begin) or the
+// end of the data, appending their events to `track`. With a report, warns
+// where an element plays otherwise than written; with `notePlaces`, records
+// where each written note stands.
+[[nodiscard]] NotesRead TranslateNotes(const uint8_t* text, size_t size,
+                                       size_t pos, NoteDefaults defaults,
+                                       std::vector<uint8_t>& track,
+                                       Report* report,
+                                       std::vector<TextSpan>* notePlaces);
+
+// One element at text[pos] (a note, a pause, or a byte that is neither),
+// as the loop of TranslateNotes translates it: writes a note's two events
+// at `out`, which has room for kMaxNoteBytes. For tests of single elements.
+struct ElementRead {
+  int written;  // bytes written, or -1 with `error` set
+  size_t next;  // where the next element begins
+  uint64_t pendingRest;
+  std::string error;
+};
+[[nodiscard]] ElementRead TranslateOneElement(const uint8_t* text, size_t size,
+                                              size_t pos, NoteDefaults defaults,
+                                              uint64_t pendingRest,
+                                              uint8_t* out);
