@@ -20,8 +20,9 @@ from selenium.webdriver.chrome.service import Service
 LOADS = 15
 EDITS = 40
 
-# One edit: append a byte to the text area and let the page update, then
-# lay the page out, which the next frame would have to do before showing it.
+# One edit: change the text area's text and let the page update, then lay the
+# page out, which the next frame would have to do before showing it. The
+# marks are highlights, which that frame paints without further layout.
 EDIT_JS = """
 const text = document.getElementById('text');
 const start = performance.now();
@@ -29,8 +30,8 @@ text.value = arguments[0];
 text.dispatchEvent(new InputEvent('input', {bubbles: true}));
 document.getElementById('marks').getBoundingClientRect();
 document.body.offsetHeight;
-return [performance.now() - start, document.querySelectorAll('#marks mark').length,
-        document.querySelectorAll('#warnings li').length];
+const took = performance.now() - start;
+return [took, convPage.marks().marks.length, document.querySelectorAll('#warnings li').length];
 """
 
 

@@ -12,6 +12,7 @@ command -v npm >/dev/null || packages+=(npm)
 bash scripts/need-packages.sh "${packages[@]}"
 
 out=build/web
+rm -rf "$out/obj"
 mkdir -p "$out/obj"
 # Debian's emscripten finds acorn, which its optimising link runs, here.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
@@ -30,19 +31,21 @@ for source in midi/*.cpp platform/*.cpp ringtone/*.cpp dump/*.cpp; do
   [[ $source == *_test.cpp ]] || sources+=("$source")
 done
 # The whole core compiles in seconds, so every build compiles all of it, each
-# source in a job of its own.
+# source in a job of its own. It is optimised for size, with the smaller of
+# emscripten's allocators: the page's download is what a reader waits for,
+# and a ringtone converts in well under a frame either way.
 objects=()
 jobs=()
 for source in "${sources[@]}"; do
   object="$out/obj/$(echo "$source" | tr / _).o"
   objects+=("$object")
-  em++ -std=c++20 -O2 -Wall -Wextra -I. -c "$source" -o "$object" &
+  em++ -std=c++20 -Oz -Wall -Wextra -I. -c "$source" -o "$object" &
   jobs+=($!)
 done
 for job in "${jobs[@]}"; do
   wait "$job"
 done
-em++ -O2 "${objects[@]}" -o "$out/core.js" \
+em++ -Oz "${objects[@]}" -o "$out/core.js" -sMALLOC=emmalloc \
   -sMODULARIZE=1 -sEXPORT_NAME=ConvCore -sSINGLE_FILE=1 -sFILESYSTEM=0 \
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web \
   -sEXPORTED_FUNCTIONS=_ConvInput,_ConvConvert,_ConvList

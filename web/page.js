@@ -35,6 +35,14 @@ let fileStem = "ringtone";
 let lineBreak = "\n";
 let playback = null;
 let chosenWarning = -1;
+let playingNote = -1;
+// Where the marks stand in the text area, [start, end, warning] each.
+let markRanges = [];
+// Marks are painted as highlights where the browser has them (they cost no
+// layout, which for a text with a thousand marks takes most of a frame),
+// else made of elements.
+let useHighlights = typeof Highlight === "function" && Boolean(globalThis.CSS?.highlights);
+const rangeWarning = new WeakMap();
 let savedSelection = [0, 0];
 
 // ----- The text and its offsets -----
@@ -227,17 +235,55 @@ function ShowWarnings() {
     count === 0 ? "No warnings" : count === 1 ? "1 warning" : `${count} warnings`;
 }
 
-// Marks every place of every warning in the layer behind the text area. Where
-// places overlap, one mark lists all their warnings in data-w.
+// Marks every place of every warning in the layer behind the text area.
 function ShowMarks() {
-  const edges = [];
+  markRanges = [];
   conversion.warnings.forEach((warning, n) => {
     const places = warning.places;
     for (let p = 0; p < places.length; p += 2) {
       const [start, end] = RangeOf(places[p], places[p + 1]);
-      if (end > start) edges.push([start, 1, n], [end, -1, n]);
+      if (end > start) markRanges.push([start, end, n]);
     }
   });
+  if (useHighlights) PaintMarks();
+  else ShowMarkElements();
+  SyncScroll();
+}
+
+// The marks as highlights: ranges over the layer's one text node, which the
+// browser paints without laying out anything anew. A final line feed needs
+// a character after it to take up its line.
+function PaintMarks() {
+  marksLayer.textContent = doc.text + " ";
+  const all = new Highlight();
+  for (const [start, end, n] of markRanges) {
+    const range = LayerRange(start, end);
+    rangeWarning.set(range, n);
+    all.add(range);
+  }
+  CSS.highlights.set("conv-warning", all);
+  PaintChosen();
+}
+
+function PaintChosen() {
+  const chosen = new Highlight();
+  chosen.priority = 1;
+  for (const [start, end, n] of markRanges) {
+    if (n === chosenWarning) chosen.add(LayerRange(start, end));
+  }
+  CSS.highlights.set("conv-chosen", chosen);
+}
+
+function LayerRange(start, end) {
+  const node = marksLayer.firstChild;
+  return new StaticRange({ startContainer: node, startOffset: start, endContainer: node, endOffset: end });
+}
+
+// The marks as elements, for browsers without highlights. Where places
+// overlap, one mark lists all their warnings in data-w.
+function ShowMarkElements() {
+  const edges = [];
+  for (const [start, end, n] of markRanges) edges.push([start, 1, n], [end, -1, n]);
   edges.sort((a, b) => a[0] - b[0] || a[1] - b[1]);
   const text = doc.text;
   const nodes = [];
@@ -265,23 +311,27 @@ function ShowMarks() {
       else active.set(n, left);
     }
   }
-  nodes.push(text.slice(shown));
-  // A final line feed needs a character after it to take up its line.
-  nodes.push(" ");
+  nodes.push(text.slice(shown), " ");
   marksLayer.replaceChildren(...nodes.filter((node) => node !== ""));
-  SyncScroll();
 }
 
 function ShowPlaying(index) {
-  if (index < 0 || 2 * index >= conversion.notes.length) {
-    playingLayer.replaceChildren();
+  playingNote = index >= 0 && 2 * index < conversion.notes.length ? index : -1;
+  if (playingNote < 0) {
+    if (useHighlights) CSS.highlights.delete("conv-playing");
+    else playingLayer.replaceChildren();
     return;
   }
   const [start, end] = RangeOf(conversion.notes[2 * index], conversion.notes[2 * index + 1]);
+  if (useHighlights) {
+    const playing = new Highlight(LayerRange(start, end));
+    playing.priority = 2;
+    CSS.highlights.set("conv-playing", playing);
+    return;
+  }
   const mark = document.createElement("mark");
   mark.textContent = doc.text.slice(start, end);
   playingLayer.replaceChildren(doc.text.slice(0, start), mark, doc.text.slice(end) + " ");
-  playingLayer.dataset.note = index;
   SyncScroll();
 }
 
@@ -294,8 +344,12 @@ function SyncScroll() {
 
 function ChooseWarning(n) {
   chosenWarning = n;
-  for (const mark of marksLayer.querySelectorAll("mark")) {
-    mark.classList.toggle("chosen", mark.dataset.w.split(" ").includes(String(n)));
+  if (useHighlights) {
+    PaintChosen();
+  } else {
+    for (const mark of marksLayer.querySelectorAll("mark")) {
+      mark.classList.toggle("chosen", mark.dataset.w.split(" ").includes(String(n)));
+    }
   }
   const places = conversion.warnings[n].places;
   const [start, end] = places.length ? RangeOf(places[0], places[1]) : [0, 0];
@@ -526,7 +580,6 @@ function StopPlaying() {
   playback.synth.triggerRelease();
   playback = null;
   ShowPlaying(-1);
-  delete playingLayer.dataset.note;
   $("play").hidden = false;
   $("stop").hidden = true;
 }
@@ -635,7 +688,27 @@ function Wire() {
   window.addEventListener("hashchange", TakeLink);
 }
 
-// What the browser tests and the benchmark look at.
+// What the browser tests and the benchmark look at. The marks come from
+// what is painted: the highlights the browser holds, or the elements.
+function ShownMarks(layer, name) {
+  if (useHighlights) {
+    const ranges = [...(CSS.highlights.get(name) ?? [])];
+    const node = marksLayer.firstChild;
+    const onText = marksLayer.childNodes.length === 1 && ranges.every((r) => r.startContainer === node && r.endContainer === node);
+    return { onText, marks: ranges.map((r) => [r.startOffset, r.endOffset, String(rangeWarning.get(r) ?? "")]) };
+  }
+  const marks = [];
+  let at = 0;
+  for (const node of layer.childNodes) {
+    const length = node.textContent.length;
+    if (node.nodeName === "MARK" && (name !== "conv-chosen" || node.classList.contains("chosen"))) {
+      marks.push([at, at + length, node.dataset.w ?? ""]);
+    }
+    at += length;
+  }
+  return { onText: true, marks };
+}
+
 function TestHook(readyMs) {
   return {
     readyMs,
@@ -647,10 +720,20 @@ function TestHook(readyMs) {
       places: [...warning.places],
     })),
     notes: () => [...conversion.notes],
+    // Each layer holds the text area's text, and a space after it.
+    marks: () => ({ ...ShownMarks(marksLayer, "conv-warning"), text: marksLayer.textContent }),
+    chosenMarks: () => ShownMarks(marksLayer, "conv-chosen").marks,
+    playingMarks: () => (useHighlights ? ShownMarks(marksLayer, "conv-playing") : ShownMarks(playingLayer, "")).marks,
+    highlights: () => useHighlights,
+    useMarkElements: () => {
+      useHighlights = false;
+      CSS.highlights?.clear();
+      Update();
+    },
     playing: () => ({
       transport: getTransport().state,
       context: getTransport().context.state,
-      note: playingLayer.dataset.note === undefined ? -1 : Number(playingLayer.dataset.note),
+      note: playingNote,
     }),
     renderWav: async (sound) => Base64Url(WavOf(await RenderSamples(sound))),
     tuneLength: () => TuneOf(conversion.midi).length,

@@ -208,16 +208,6 @@ def merged(ranges):
 
 # ----- The browser -----
 
-MARKS_JS = """
-const out = []; let at = 0;
-for (const node of document.getElementById(arguments[0]).childNodes) {
-  const length = node.textContent.length;
-  if (node.nodeName === 'MARK') out.push([at, at + length, node.dataset.w || '']);
-  at += length;
-}
-return out;"""
-
-
 class Page:
     def __init__(self, url, downloads, screenshots):
         self.url = url
@@ -322,7 +312,10 @@ def check_conversion(page, data, run, stem):
 
     # The marks stand where the records say, and the first place is where
     # conv's line and column say.
-    marks = page.js(MARKS_JS, "marks")
+    shown_marks = page.js("return convPage.marks()")
+    check(shown_marks["onText"], "marks not on the layer's text")
+    equal(shown_marks["text"], shown(data) + " ", "text of the marks' layer")
+    marks = shown_marks["marks"]
     for n, warning in enumerate(warnings):
         places = warning["places"]
         check(places, f"warning {n} has no place")
@@ -379,9 +372,24 @@ def test_choosing_a_warning_selects_its_place(page, conv, folder):
                             "return [t.selectionStart, t.selectionEnd, document.activeElement === t]")
         start, end = shown_range(data, warning["places"][0], warning["places"][1])
         equal(selection, [start, end, True], f"selection for warning {n}")
-        chosen = page.js("return [...document.querySelectorAll('#marks mark.chosen')]"
-                         ".map(m => m.dataset.w)")
-        check(chosen and all(str(n) in w.split() for w in chosen), f"marks of warning {n} not shown chosen")
+        chosen = page.js("return convPage.chosenMarks()")
+        want = merged(shown_range(data, warning["places"][p], warning["places"][p + 1])
+                      for p in range(0, len(warning["places"]), 2))
+        equal(merged((s, e) for s, e, _ in chosen), want, f"marks shown chosen for warning {n}")
+
+
+def test_marks_as_elements(page, conv, folder):
+    """Where the browser has no highlights, the page marks with elements."""
+    check(page.js("return convPage.highlights()"), "Chromium paints no highlights")
+    page.js("convPage.useMarkElements()")
+    for name in ("examples/warnings/underscore.txt", "examples/warnings/other.txt"):
+        path = ROOT / name
+        data = path.read_bytes()
+        page.take_file(path)
+        check_conversion(page, data, ConvRun(conv, folder, path.name, data), path.stem)
+    test_choosing_a_warning_selects_its_place(page, conv, folder)
+    test_play_and_stop(page, conv, folder)
+    page.open(page.url)
 
 
 def note_texts(data):
@@ -403,7 +411,7 @@ def test_play_and_stop(page, conv, folder):
     state = wait_for(lambda: (lambda s: s if s["transport"] == "started" and s["note"] >= 1 else None)(
         page.js("return convPage.playing()")), "the second note to play")
     equal(state["context"], "running", "audio context")
-    marked = page.js(MARKS_JS, "playing")
+    marked = page.js("return convPage.playingMarks()")
     check(len(marked) == 1, f"{len(marked)} notes marked as playing")
     now = page.js("return convPage.playing().note")
     start, end = shown_range(data, notes[2 * now], notes[2 * now + 1])
@@ -413,7 +421,7 @@ def test_play_and_stop(page, conv, folder):
     page.element("stop").click()
     state = page.js("return convPage.playing()")
     equal((state["transport"], state["note"]), ("stopped", -1), "after Stop")
-    equal(page.js(MARKS_JS, "playing"), [], "playing mark after Stop")
+    equal(page.js("return convPage.playingMarks()"), [], "playing mark after Stop")
     check(not page.element("play").get_property("hidden"), "no Play after Stop")
 
     # A tune ends by itself.
@@ -586,7 +594,7 @@ def test_phone_width(page, conv, folder):
                           ".filter(e => e.offsetParent && e.getBoundingClientRect().right > 390.5)"
                           ".map(e => e.id || e.tagName)")
         equal(outside, [], "elements wider than the screen")
-        check(page.js(MARKS_JS, "marks"), "no marks at a phone's width")
+        check(page.js("return convPage.marks()")["marks"], "no marks at a phone's width")
         check_layers_fit(page)
         if page.screenshots:
             page.driver.save_screenshot(os.path.join(page.screenshots, "conv-page-phone.png"))
@@ -648,6 +656,7 @@ def main():
     tests = [(f"ringtone {p.relative_to(ROOT)}", test_ringtone(p)) for p in ringtone_files()]
     tests += [(t.__name__[5:].replace("_", " "), t) for t in (
         test_typed_text, test_choosing_a_warning_selects_its_place, test_play_and_stop,
+        test_marks_as_elements,
         test_render_has_the_notes_pitch, test_wav_download, test_midi_listing_opened,
         test_midi_listing_dropped, test_link_restores_the_tune, test_too_large_is_refused,
         test_phone_width, test_screenshot)]
