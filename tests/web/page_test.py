@@ -583,8 +583,12 @@ def test_too_large_is_refused(page, conv, folder):
     page.take_file(ROOT / "examples/ode.txt")
 
 
+FUR_ELISE = ("Fur Elise:d=8,o=5,b=140:e6,d_6,e6,d_6,e6,b,d6,c6,4a,p,c,e,a,4b,p,e,g_6,b,4c6,p.,"
+             "e,e6,d_6")
+
+
 def test_phone_width(page, conv, folder):
-    page.take_file(ROOT / "examples/warnings/underscore.txt")
+    page.type_text(FUR_ELISE)
     page.cdp("Emulation.setDeviceMetricsOverride",
              {"width": 390, "height": 844, "deviceScaleFactor": 1, "mobile": True})
     try:
@@ -611,8 +615,8 @@ def check_layers_fit(page):
 
 
 def test_screenshot(page, conv, folder):
-    page.take_file(ROOT / "examples/warnings/underscore.txt")
-    page.driver.find_elements(By.CSS_SELECTOR, "#warnings button")[0].click()
+    page.type_text(FUR_ELISE)
+    page.driver.find_elements(By.CSS_SELECTOR, "#warnings button")[-1].click()
     check_layers_fit(page)
     if page.screenshots:
         page.driver.save_screenshot(os.path.join(page.screenshots, "conv-page.png"))
