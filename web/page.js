@@ -149,6 +149,35 @@ function BytesOfEditor() {
 
 // ----- The core -----
 
+// The words of the table ConvConvert returns, and of each warning's record
+// in it, as web/bindings.cpp lays them out.
+const kWord = {
+  ok: 0,
+  errorAt: 1,
+  errorSize: 2,
+  messagesAt: 3,
+  messagesSize: 4,
+  headerAt: 5,
+  headerSize: 6,
+  trackAt: 7,
+  trackSize: 8,
+  warningCount: 9,
+  warningsAt: 10,
+  noteCount: 11,
+  notesAt: 12,
+};
+const kWarningWord = {
+  kindNameAt: 0,
+  messageAt: 1,
+  messageSize: 2,
+  line: 3,
+  column: 4,
+  count: 5,
+  placesAt: 6,
+  placeCount: 7,
+};
+const kWarningWords = 8;
+
 function Convert(bytes) {
   const at = core._ConvInput(bytes.length);
   core.HEAPU8.set(bytes, at);
@@ -156,39 +185,35 @@ function Convert(bytes) {
   // Memory may have grown in the call: views made before it are stale.
   const heap = core.HEAPU8;
   const words = new Uint32Array(heap.buffer);
-  const w = result >>> 2;
+  const table = result >>> 2;
+  const word = (name) => words[table + kWord[name]];
   const text = (at, size) => decoder.decode(heap.subarray(at, at + size));
-  const bytesAt = (at, size) => heap.slice(at, at + size);
+  const spans = (at, count) => words.slice(at >>> 2, (at >>> 2) + 2 * count);
   const warnings = [];
-  const count = words[w + 9];
-  let record = words[w + 10] >>> 2;
-  for (let n = 0; n < count; ++n, record += 8) {
-    const nameAt = words[record];
-    let nameEnd = nameAt;
-    while (heap[nameEnd] !== 0) ++nameEnd;
-    const placesAt = words[record + 6] >>> 2;
+  for (let n = 0; n < word("warningCount"); ++n) {
+    const record = (word("warningsAt") >>> 2) + n * kWarningWords;
+    const field = (name) => words[record + kWarningWord[name]];
+    const nameAt = field("kindNameAt");
     warnings.push({
-      kind: text(nameAt, nameEnd - nameAt),
-      message: text(words[record + 1], words[record + 2]),
-      line: words[record + 3],
-      column: words[record + 4],
-      count: words[record + 5],
-      places: words.slice(placesAt, placesAt + 2 * words[record + 7]),
+      kind: text(nameAt, heap.indexOf(0, nameAt) - nameAt),
+      message: text(field("messageAt"), field("messageSize")),
+      line: field("line"),
+      column: field("column"),
+      count: field("count"),
+      places: spans(field("placesAt"), field("placeCount")),
     });
   }
-  const header = bytesAt(words[w + 5], words[w + 6]);
-  const track = bytesAt(words[w + 7], words[w + 8]);
-  const midi = new Uint8Array(header.length + track.length);
-  midi.set(header);
-  midi.set(track, header.length);
-  const notesAt = words[w + 12] >>> 2;
+  const headerSize = word("headerSize");
+  const midi = new Uint8Array(headerSize + word("trackSize"));
+  midi.set(heap.subarray(word("headerAt"), word("headerAt") + headerSize));
+  midi.set(heap.subarray(word("trackAt"), word("trackAt") + word("trackSize")), headerSize);
   return {
-    ok: words[w] === 1,
-    error: text(words[w + 1], words[w + 2]),
-    messages: text(words[w + 3], words[w + 4]),
+    ok: word("ok") === 1,
+    error: text(word("errorAt"), word("errorSize")),
+    messages: text(word("messagesAt"), word("messagesSize")),
     midi,
     warnings,
-    notes: words.slice(notesAt, notesAt + 2 * words[w + 11]),
+    notes: spans(word("notesAt"), word("noteCount")),
   };
 }
 
