@@ -623,8 +623,13 @@ def test_screenshot(page, conv, folder):
 
 
 def final_checks(page, results, mode):
+    # A probe shows that the browser's log reaches the test at all.
+    page.js("console.error('conv-test-probe')")
     page.collect_logs()
-    errors = [e["message"] for e in page.console]
+    probes = [e for e in page.console if "conv-test-probe" in e["message"]]
+    errors = [e["message"] for e in page.console if e not in probes]
+    if not probes:
+        errors.append("the browser's log never showed the probe error")
     results.record(f"{mode}: no console error", None if not errors else "\n  ".join(errors))
     own = page.url.split("#")[0]
     # Only the page itself may come from a file or a server; the browser's
@@ -632,6 +637,8 @@ def final_checks(page, results, mode):
     # network traffic.
     foreign = [u for u in page.requests if u.split("#")[0] != own
                and re.match(r"(https?|wss?|ftp|file):", u)]
+    if not any(u.split("#")[0] == own for u in page.requests):
+        foreign.append(f"the request log does not even hold the page, {own}")
     results.record(f"{mode}: no network request", None if not foreign else "\n  ".join(foreign))
 
 
