@@ -606,6 +606,18 @@ def test_phone_width(page, conv, folder):
         page.cdp("Emulation.clearDeviceMetricsOverride", {})
 
 
+def test_licences_are_in_the_page(page, conv, folder):
+    page.driver.find_element(By.CSS_SELECTOR, "#licences summary").click()
+    text = page.element("licences").text
+    license = (ROOT / "LICENSE").read_text()
+    check(license.split("\n\n")[1].split("\n")[0] in text, "conv's licence is not shown")
+    package = json.loads((ROOT / "web/package.json").read_text())
+    for name in package["dependencies"]:
+        version = package["dependencies"][name]
+        check(f"{name} {version}" in text, f"no licence of {name} {version}")
+    page.driver.find_element(By.CSS_SELECTOR, "#licences summary").click()
+
+
 def check_layers_fit(page):
     """The layers behind the text area wrap its text as it does."""
     sizes = page.js("return ['text', 'marks', 'playing'].map(id => {"
@@ -670,7 +682,7 @@ def main():
         test_marks_as_elements,
         test_render_has_the_notes_pitch, test_wav_download, test_midi_listing_opened,
         test_midi_listing_dropped, test_link_restores_the_tune, test_too_large_is_refused,
-        test_phone_width, test_screenshot)]
+        test_licences_are_in_the_page, test_phone_width, test_screenshot)]
     results = Results()
     port = free_port()
     server = subprocess.Popen(
