@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the web page, build/web/conv.html: one file holding the core compiled
-# to WebAssembly, the page's script with Tone.js and @tonejs/midi, its style
+# to WebAssembly, the page's script with Tone.js and midi-file, its style
 # and the licences of all of it. Installs what the build needs where it is
 # missing (Debian's emscripten and, if there is no npm, Debian's npm; the npm
 # packages from web/package-lock.json).

@@ -3,8 +3,8 @@
 // before this one as the global ConvCore), shows what conv prints, marks the
 // warnings' places, plays the tune, and lists MIDI files.
 
-import { Midi } from "@tonejs/midi";
-import { Offline, Part, Synth, getDraw, getTransport, start } from "tone";
+import { parseMidi } from "midi-file";
+import { Offline, Synth, getDraw, getTransport, start } from "tone";
 
 // The most bytes of ringtone text or of a file the page takes. conv itself
 // takes far more; the page keeps every mark and note of the text in the
@@ -522,22 +522,35 @@ function TakeLink() {
 // ----- Sound -----
 
 // The notes of the MIDI file the core wrote, read back by an independent
-// reader, in the order they were written, and the tune's length in seconds.
+// reader, in the order they were written, and the tune's length in seconds
+// (up to the end of the track, so a closing pause counts).
 function TuneOf(midiBytes) {
-  const midi = new Midi(midiBytes);
-  const track = midi.tracks[0];
-  const notes = track ? [...track.notes].sort((a, b) => a.ticks - b.ticks) : [];
-  const lastEnd = notes.length ? notes[notes.length - 1].ticks + notes[notes.length - 1].durationTicks : 0;
-  const endTicks = Math.max(track?.endOfTrackTicks ?? 0, lastEnd);
-  return {
-    events: notes.map((note, index) => ({
-      time: note.time,
-      duration: note.duration,
-      frequency: 440 * 2 ** ((note.midi - 69) / 12),
-      index,
-    })),
-    length: midi.header.ticksToSeconds(endTicks),
-  };
+  const midi = parseMidi(midiBytes);
+  const division = midi.header.ticksPerBeat;
+  let tempo = 500000; // microseconds a quarter note, until the file sets it
+  let seconds = 0;
+  const events = [];
+  const sounding = new Map(); // note number to its event
+  for (const event of midi.tracks[0] ?? []) {
+    seconds += (event.deltaTime * tempo) / division / 1e6;
+    if (event.type === "setTempo") {
+      tempo = event.microsecondsPerBeat;
+    } else if (event.type === "noteOn") {
+      const note = {
+        time: seconds,
+        duration: 0,
+        frequency: 440 * 2 ** ((event.noteNumber - 69) / 12),
+        index: events.length,
+      };
+      events.push(note);
+      sounding.set(event.noteNumber, note);
+    } else if (event.type === "noteOff" && sounding.has(event.noteNumber)) {
+      const note = sounding.get(event.noteNumber);
+      note.duration = seconds - note.time;
+      sounding.delete(event.noteNumber);
+    }
+  }
+  return { events, length: seconds };
 }
 
 // A phone's buzzer is a bare square wave switched on and off; the soft tone
@@ -566,14 +579,28 @@ function LiveSynth(sound) {
   return liveSynths[sound];
 }
 
+// How far ahead the notes are handed to the synth, in seconds of the tune.
+const kStretch = 0.25;
+
 // Plays the tune's notes on `synth` along `transport`, calling onNote with
-// each note's index at its time.
-function ScheduleTune(tune, synth, onNote) {
-  return new Part((time, event) => {
-    // Keep a hair of silence between notes, so repeats are heard as such.
-    synth.triggerAttackRelease(event.frequency, Math.max(event.duration - 0.01, 0.005), time);
-    if (onNote) onNote(event.index, time);
-  }, tune.events).start(0);
+// each note's index at its time. The notes are handed over a stretch at a
+// time, just before it plays: a tune of a megabyte has half a million of
+// them, too many to schedule one by one up front.
+function ScheduleTune(tune, synth, transport, onNote) {
+  let next = 0;
+  let stretch = 0;
+  transport.scheduleRepeat((time) => {
+    const from = stretch * kStretch;
+    const to = from + kStretch;
+    for (; next < tune.events.length && tune.events[next].time < to; ++next) {
+      const event = tune.events[next];
+      const at = time + (event.time - from);
+      // Keep a hair of silence between notes, so repeats are heard as such.
+      synth.triggerAttackRelease(event.frequency, Math.max(event.duration - 0.01, 0.005), at);
+      if (onNote) onNote(event.index, at);
+    }
+    ++stretch;
+  }, kStretch, 0);
 }
 
 function Sound() {
@@ -586,11 +613,11 @@ async function Play() {
   await start();
   const transport = getTransport();
   const synth = LiveSynth(Sound());
-  const part = ScheduleTune(tune, synth, (index, time) => {
-    getDraw().schedule(() => ShowPlaying(index), time);
+  ScheduleTune(tune, synth, transport, (index, time) => {
+    getDraw().schedule(() => playback && ShowPlaying(index), time);
   });
   transport.scheduleOnce((time) => getDraw().schedule(() => StopPlaying(), time), tune.length + 0.1);
-  playback = { synth, part };
+  playback = { synth };
   $("play").hidden = true;
   $("stop").hidden = false;
   transport.start("+0.05", 0);
@@ -601,7 +628,7 @@ function StopPlaying() {
   const transport = getTransport();
   transport.stop();
   transport.cancel(0);
-  playback.part.dispose();
+  getDraw().cancel(0);
   playback.synth.triggerRelease();
   playback = null;
   ShowPlaying(-1);
@@ -621,7 +648,7 @@ async function RenderSamples(sound) {
   if (frames === 0) return new Float32Array(0);
   const buffer = await Offline(
     ({ transport }) => {
-      ScheduleTune(tune, MakeSynth(sound).toDestination());
+      ScheduleTune(tune, MakeSynth(sound).toDestination(), transport);
       transport.start(0);
     },
     frames / kSampleRate,

@@ -422,6 +422,16 @@ def test_play_and_stop(page, conv, folder):
     state = page.js("return convPage.playing()")
     equal((state["transport"], state["note"]), ("stopped", -1), "after Stop")
     equal(page.js("return convPage.playingMarks()"), [], "playing mark after Stop")
+
+    # Nothing scheduled before Stop shows a note after it, even where notes
+    # follow each other faster than the page hands them to the synth.
+    page.type_text("Fast:d=32,o=5,b=240:" + "c,d,e,f," * 50)
+    page.element("play").click()
+    wait_for(lambda: page.js("return convPage.playing().note") >= 3, "the fast tune")
+    page.element("stop").click()
+    time.sleep(0.6)
+    equal(page.js("return [convPage.playing().note, convPage.playingMarks()]"), [-1, []],
+          "playing note a while after Stop")
     check(not page.element("play").get_property("hidden"), "no Play after Stop")
 
     # A tune ends by itself.
