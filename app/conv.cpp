@@ -86,6 +86,20 @@ int NothingDone(std::string_view name, std::string_view why) {
   return Finish(0, warning);
 }
 
+// The "Convert" line, and the messages of the conversion after it.
+std::string Announce(std::string_view in, std::string_view out,
+                     std::string_view messages) {
+  std::string text;
+  text.reserve(in.size() + out.size() + messages.size() + 16);
+  text += "Convert ";
+  text += in;
+  text += " to ";
+  text += out;
+  text += '\n';
+  text += messages;
+  return text;
+}
+
 // How warnings are shown: with excerpts and colours for a person at a
 // terminal, as plain lines for editors, pipes and files.
 std::string WarningLines(const std::vector<uint8_t>& data,
@@ -145,8 +159,8 @@ int main(int argc, char** argv) {
   // The output name is the input's with the other extension, in capitals.
   std::string outName(in.substr(0, extension));
   outName += toText ? "TXT" : "MID";
-  Print("Convert " + std::string(in) + " to " + outName + "\n");
   if (toText) {
+    Print(Announce(in, outName, ""));
     static TextOut listing;  // static: its 64 KB buffer costs nothing to set up
     listing.file = stdout;
     ListMidi(data.data(), data.size(), listing);
@@ -154,7 +168,7 @@ int main(int argc, char** argv) {
     return Finish(0);
   }
   Conversion conversion = ConvertRingtone(data.data(), data.size());
-  Print(conversion.messages);
+  Print(Announce(in, outName, conversion.messages));
   if (!conversion.ok)
     return Fail(std::string(in) + ": " + conversion.error);
   if (!WriteFileAtomic(outName,

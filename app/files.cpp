@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/read.h"
 #include "platform/write.h"
 
 namespace {
@@ -34,27 +35,20 @@ bool LoadFileAt(const char* name, std::vector<uint8_t>& data,
     error = "is a directory";
     return false;
   }
-  FILE* file = std::fopen(name, "rb");
-  if (file == nullptr) {
-    error = ErrorText(errno);
-    return false;
-  }
-  // One read of the whole file: stdio's own buffer would only add a copy.
-  // Where that cannot be had, the read is merely slower.
-  (void)std::setvbuf(file, nullptr, _IONBF, 0);
   data.clear();
-  errno = 0;
   size_t length = static_cast<size_t>(status.st_size);
   data.reserve(length);
   AdviseLargeBuffer(data.data(), data.capacity());
   data.resize(length);
-  bool ok = std::fread(data.data(), 1, length, file) == length;
-  int readError = errno;
-  (void)std::fclose(file);  // everything wanted has been read or not
-  if (!ok) {
+  ReadResult read = ReadFileInto(name, data.data(), length);
+  if (!read.opened) {
+    error = ErrorText(read.error);
+    return false;
+  }
+  if (read.read != length) {
     error = "cannot be read in full";
-    if (readError != 0)
-      error += ": " + ErrorText(readError);
+    if (read.error != 0)
+      error += ": " + ErrorText(read.error);
     return false;
   }
   if (data.empty()) {

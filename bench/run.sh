@@ -23,8 +23,22 @@ cmake --install "$build" --prefix "$build/installed" >/dev/null
 /usr/bin/python3 bench/measure.py "$build/conv" "$build/data" \
   package="$build/package/root/usr/bin/conv" installed="$build/installed/bin/conv"
 
-# What collecting warnings costs a clean ringtone, in memory, without the
-# noise of reading and writing files.
+# What collecting warnings costs a clean ringtone of 8 MB, counted in
+# instructions: the same conversion with warnings collected and without.
+cmake --build "$build" --target convert_once >/dev/null
+python3 bench/generate.py ringtone 8388608 "$build/data/8mb.txt"
+count() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$build/convert_once" \
+    "$build/data/8mb.txt" "$1" 2>&1 >/dev/null | sed -n 's/.*refs: *//p' | tr -d ,
+}
+plain=$(count plain)
+collecting=$(count warnings)
+echo "warnings on 8 MB of clean notes, instructions collecting vs not:" \
+  "$(python3 -c "print(f'{$collecting / $plain:.4f}')") ($collecting vs $plain)" \
+  "target 1.02"
+
+# The same in time, in memory, without the noise of reading and writing
+# files.
 cmake --build "$build" --target translate_bench >/dev/null
 "$build/translate_bench" --benchmark_repetitions=10 \
   --benchmark_enable_random_interleaving=true \

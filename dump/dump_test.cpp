@@ -46,6 +46,17 @@ TEST(ListMidi, ListsEventsItDoesNotKnowByteByByte) {
        "ET: 0     NoteOff: ch=15 note=127, dur=0\nET: 0     End of MTRK\n"},
       {"4D 54 72 6B 00 00 00 07 00 FF 51 03 00 00 00",
        "ET: 0     Tempo: 0, BPM = 0\n"},
+      // Tempos conv never writes: the slowest there is, and one whose beats
+      // per minute are not whole (85.7, shown truncated).
+      {"4D 54 72 6B 00 00 00 07 00 FF 51 03 FF FF FF",
+       "ET: 0     Tempo: 16777215, BPM = 3\n"},
+      {"4D 54 72 6B 00 00 00 07 00 FF 51 03 0A AE 60",
+       "ET: 0     Tempo: 700000, BPM = 85\n"},
+      // A tempo event of another length is not a tempo: its length byte is
+      // read as the type of what follows, which starts with a delta time.
+      {"4D 54 72 6B 00 00 00 08 00 FF 51 04 07 A1 20 00",
+       "ET: 0     ET: 81     Unknown type 0x04\nET: 7     Unknown type "
+       "0xa1\nET: 32     Unknown type 0x00\n"},
       {"4D 54 72 6B 00 00 00 08 88 80 80 80 00 FF 2F 00",
        "ET: -2147483648     End of MTRK\n"},
       // The walk goes on past the end of track while the chunk lasts.

@@ -17,11 +17,11 @@ constexpr uint32_t kWholeNoteTicks = 4 * kDivision;
 
 void AppendSettingsLine(int32_t beatsPerMinute, int32_t length, int32_t octave,
                         std::string& out) {
-  out += "BPM: ";
+  out.append("BPM: ", 5);
   out += std::to_string(beatsPerMinute);
-  out += ", dur = ";
+  out.append(", dur = ", 8);
   out += std::to_string(length);
-  out += ", scale = ";
+  out.append(", scale = ", 10);
   out += std::to_string(octave);
   out += '\n';
 }
@@ -72,7 +72,8 @@ Conversion ConvertRingtone(const uint8_t* text, size_t size,
   // The name is text; it ends at the first zero byte, if any.
   const auto* zero = static_cast<const uint8_t*>(std::memchr(text, 0, pos));
   size_t nameLength = zero ? static_cast<size_t>(zero - text) : pos;
-  result.messages += "Name: ";
+  result.messages.reserve(nameLength + 64);  // both lines, in one block
+  result.messages.append("Name: ", 6);
   result.messages.append(reinterpret_cast<const char*>(text), nameLength);
   result.messages += '\n';
 

@@ -19,6 +19,17 @@ int ByteAt(const uint8_t* text, size_t size, size_t i) {
   return i < size ? text[i] : -1;
 }
 
+// The same where the caller knows the byte is inside the data, in the
+// stretch the loop reads without checking each byte.
+template <bool kChecked>
+int Byte(const uint8_t* text, size_t size, size_t i) {
+  return kChecked ? ByteAt(text, size, i) : text[i];
+}
+
+// The most bytes past its start that one element reads: a two-digit
+// length, the letter, '#', '.', the octave digit, and the separator.
+constexpr size_t kLongestElement = 7;
+
 bool IsDigit(int c) {
   return c >= '0' && c <= '9';
 }
@@ -44,9 +55,7 @@ enum class ElementKind : uint8_t { kNote, kPause, kNone };
 struct Element {
   ElementKind kind;
   bool lengthOf3;  // a length of '3' whose second byte is not '2'
-  bool dotted;
-  bool octaveDigit;  // an octave digit of its own
-  int index;         // into kNoteOffsets, for a note
+  int index;       // into kNoteOffsets, for a note
   uint32_t ticks;
   int64_t octave;
   size_t letterAt;     // the byte read as the letter
@@ -63,17 +72,23 @@ struct Element {
 
 // Decides what the element at text[pos] is. Reads nothing at or past
 // `size`.
+template <bool kChecked>
 CONV_INLINE Element DecodeElement(const uint8_t* text, size_t size, size_t pos,
                                   NoteDefaults defaults) {
-  Element e{};
+  Element e;
+  e.kind = ElementKind::kNone;
+  e.lengthOf3 = false;
+  e.index = 0;
   e.ticks = defaults.ticks;
   e.octave = defaults.octave;
+  e.separatorAt = pos;
+  e.separator = -1;
   // A length of "1", "16", "2", "4", "8" or "3x" (32, whatever the second
   // byte) comes before the letter.
   e.letterAt = pos;
-  switch (ByteAt(text, size, pos)) {
+  switch (Byte<kChecked>(text, size, pos)) {
     case '1':
-      if (ByteAt(text, size, pos + 1) == '6') {
+      if (Byte<kChecked>(text, size, pos + 1) == '6') {
         e.ticks = 120;
         e.letterAt = pos + 2;
       } else {
@@ -96,15 +111,15 @@ CONV_INLINE Element DecodeElement(const uint8_t* text, size_t size, size_t pos,
     case '3':
       e.ticks = 60;
       e.letterAt = pos + 2;
-      e.lengthOf3 = ByteAt(text, size, pos + 1) != '2';
+      e.lengthOf3 = Byte<kChecked>(text, size, pos + 1) != '2';
       break;
     default: break;
   }
-  int letter = ByteAt(text, size, e.letterAt);
+  int letter = Byte<kChecked>(text, size, e.letterAt);
   if (letter == 'p') {
     e.kind = ElementKind::kPause;
     e.separatorAt = e.letterAt + 1;
-    e.separator = ByteAt(text, size, e.separatorAt);
+    e.separator = Byte<kChecked>(text, size, e.separatorAt);
     e.next = std::min(e.letterAt + 2, size);
     return e;
   }
@@ -116,21 +131,19 @@ CONV_INLINE Element DecodeElement(const uint8_t* text, size_t size, size_t pos,
   e.kind = ElementKind::kNote;
   size_t at = e.letterAt + 1;
   e.index = (letter - 'a') * 2;
-  if (ByteAt(text, size, at) == '#') {
+  if (Byte<kChecked>(text, size, at) == '#') {
     ++e.index;
     ++at;
   }
-  if (ByteAt(text, size, at) == '.') {
+  if (Byte<kChecked>(text, size, at) == '.') {
     e.ticks = e.ticks * 3 / 2;
-    e.dotted = true;
     ++at;
   }
-  e.separator = ByteAt(text, size, at);
+  e.separator = Byte<kChecked>(text, size, at);
   if (IsDigit(e.separator)) {
     e.octave = e.separator - '0';
-    e.octaveDigit = true;
     ++at;
-    e.separator = ByteAt(text, size, at);
+    e.separator = Byte<kChecked>(text, size, at);
   }
   e.separatorAt = at;
   e.next = std::min(at + 1, size);
@@ -140,7 +153,7 @@ CONV_INLINE Element DecodeElement(const uint8_t* text, size_t size, size_t pos,
 // An element decided away from the translation loop, for a message.
 CONV_COLD Element DecodeAt(const uint8_t* text, size_t size, size_t pos,
                            NoteDefaults defaults) {
-  return DecodeElement(text, size, pos, defaults);
+  return DecodeElement<true>(text, size, pos, defaults);
 }
 
 // ---- Warnings about the notes. Made only off the usual path. ----
@@ -383,8 +396,11 @@ void ReportLengthOf3(Report& report, size_t start, const Element& e) {
 
 // The note at text[start] plays as `e` says; its separator is not a ',',
 // or its letter is h or b#, or its length is not 32 though it starts with 3.
-CONV_COLD void ReportNote(Report& report, size_t start, const Element& e,
-                          NoteDefaults defaults) {
+CONV_COLD void ReportNote(Report& report, size_t start) {
+  const NoteDefaults defaults = report.defaults;
+  // Decided again here, by the same code, so that the loop keeps nothing
+  // of the element for this call.
+  const Element e = DecodeAt(report.text, report.size, start, defaults);
   const uint8_t* text = report.text;
   size_t size = report.size;
   int separator = e.separator;
@@ -472,8 +488,11 @@ CONV_COLD void ReportNote(Report& report, size_t start, const Element& e,
 
 // The pause at text[start] ends with a byte other than ',', or its length
 // starts with 3 and is not 32.
-CONV_COLD void ReportPause(Report& report, size_t start, const Element& e,
-                           NoteDefaults defaults) {
+CONV_COLD void ReportPause(Report& report, size_t start) {
+  const NoteDefaults defaults = report.defaults;
+  // Decided again here, by the same code, so that the loop keeps nothing
+  // of the element for this call.
+  const Element e = DecodeAt(report.text, report.size, start, defaults);
   const uint8_t* text = report.text;
   size_t size = report.size;
   if (e.lengthOf3)
@@ -513,8 +532,11 @@ CONV_COLD void ReportPause(Report& report, size_t start, const Element& e,
 
 // The byte at e.letterAt, in the element that starts at text[start], is no
 // note or pause letter: it is passed over, and with it the length before it.
-CONV_COLD void ReportPassedOver(Report& report, size_t start, const Element& e,
-                                NoteDefaults defaults) {
+CONV_COLD void ReportPassedOver(Report& report, size_t start) {
+  const NoteDefaults defaults = report.defaults;
+  // Decided again here, by the same code, so that the loop keeps nothing
+  // of the element for this call.
+  const Element e = DecodeAt(report.text, report.size, start, defaults);
   const uint8_t* text = report.text;
   size_t size = report.size;
   size_t at = e.letterAt;
@@ -658,8 +680,11 @@ CONV_INLINE int WriteNote(int64_t note, uint64_t& rest, uint32_t ticks,
   return static_cast<int>(out - start);
 }
 
-// Why a note cannot be written, or "".
-std::string Unwritable(const Element& e, uint64_t rest, const uint8_t* text) {
+// Why the note at text[pos] cannot be written after `rest` ticks of rest.
+CONV_COLD std::string WhyUnwritable(const uint8_t* text, size_t size,
+                                    size_t pos, NoteDefaults defaults,
+                                    uint64_t rest) {
+  const Element e = DecodeAt(text, size, pos, defaults);
   int64_t note = NoteOf(e);
   if (note < 0 || note > 127) {
     std::string name(1, static_cast<char>(text[e.letterAt]));
@@ -675,24 +700,23 @@ std::string Unwritable(const Element& e, uint64_t rest, const uint8_t* text) {
 }
 
 // Reads and translates one element: what the loop of TranslateNotes does
-// for each. Returns the bytes written, or -1 with the reason in `error`.
+// for each. Returns the bytes written, or -1, leaving `pos` and `rest` as
+// they were, when the note cannot be written (WhyUnwritable says why).
+template <bool kChecked>
 CONV_INLINE int TranslateElement(const uint8_t* text, size_t size, size_t& pos,
                                  uint8_t*& out, uint64_t& rest,
-                                 NoteDefaults defaults, std::string& error,
-                                 Report* report,
+                                 NoteDefaults defaults, Report* report,
                                  std::vector<TextSpan>* notePlaces) {
-  Element e = DecodeElement(text, size, pos, defaults);
+  Element e = DecodeElement<kChecked>(text, size, pos, defaults);
   if (e.kind == ElementKind::kNote) {
-    if ((e.separator != ',' || ((kOddNotes >> e.index) & 1) != 0 ||
+    if ((e.separator != ',' || (kOddNotes & (1u << e.index)) != 0 ||
          e.lengthOf3) &&
-        report != nullptr)
-      ReportNote(*report, pos, e, defaults);
+        report != nullptr) [[unlikely]]
+      ReportNote(*report, pos);
     int64_t note = NoteOf(e);
-    if (note < 0 || note > 127 || rest > kMaxVarLen) {
-      error = Unwritable(e, rest, text);
-      return -1;
-    }
-    if (notePlaces != nullptr)
+    if (note < 0 || note > 127 || rest > kMaxVarLen) [[unlikely]]
+      return -1;  // the caller says why, from `pos` and `rest`
+    if (notePlaces != nullptr) [[unlikely]]
       notePlaces->push_back({pos, std::min(e.separatorAt, size) - pos});
     int written = WriteNote(note, rest, e.ticks, out);
     pos = e.next;
@@ -700,10 +724,10 @@ CONV_INLINE int TranslateElement(const uint8_t* text, size_t size, size_t& pos,
   }
   if (e.kind == ElementKind::kPause) {
     rest += e.ticks;
-    if ((e.separator != ',' || e.lengthOf3) && report != nullptr)
-      ReportPause(*report, pos, e, defaults);
-  } else if (report != nullptr) {
-    ReportPassedOver(*report, pos, e, defaults);
+    if ((e.separator != ',' || e.lengthOf3) && report != nullptr) [[unlikely]]
+      ReportPause(*report, pos);
+  } else if (report != nullptr) [[unlikely]] {
+    ReportPassedOver(*report, pos);
   }
   pos = e.next;
   return 0;
@@ -715,8 +739,10 @@ ElementRead TranslateOneElement(const uint8_t* text, size_t size, size_t pos,
                                 NoteDefaults defaults, uint64_t pendingRest,
                                 uint8_t* out) {
   ElementRead read{0, pos, pendingRest, ""};
-  read.written = TranslateElement(text, size, read.next, out, read.pendingRest,
-                                  defaults, read.error, nullptr, nullptr);
+  read.written = TranslateElement<true>(
+      text, size, read.next, out, read.pendingRest, defaults, nullptr, nullptr);
+  if (read.written < 0)
+    read.error = WhyUnwritable(text, size, pos, defaults, pendingRest);
   return read;
 }
 
@@ -724,6 +750,8 @@ NotesRead TranslateNotes(const uint8_t* text, size_t size, size_t pos,
                          NoteDefaults defaults, std::vector<uint8_t>& track,
                          Report* report, std::vector<TextSpan>* notePlaces) {
   NotesRead read;
+  if (report != nullptr)
+    report->defaults = defaults;
   uint64_t rest = 0;
   size_t used = track.size();
   while (read.ok && pos < size && text[pos] != '\r') {
@@ -732,13 +760,25 @@ NotesRead TranslateNotes(const uint8_t* text, size_t size, size_t pos,
     track.resize(used + std::min(kTrackBlock, std::max(used, kMaxNoteBytes)));
     uint8_t* out = track.data() + used;
     const uint8_t* last = track.data() + track.size() - kMaxNoteBytes;
-    while (out <= last && pos < size && text[pos] != '\r') {
-      if (TranslateElement(text, size, pos, out, rest, defaults, read.error,
-                           report, notePlaces) < 0) {
+    // Away from the end of the data, no byte an element reads needs its
+    // own check against the end.
+    const size_t safe = size > kLongestElement ? size - kLongestElement : 0;
+    while (out <= last && pos < safe && text[pos] != '\r') {
+      if (TranslateElement<false>(text, size, pos, out, rest, defaults, report,
+                                  notePlaces) < 0) {
         read.ok = false;
         break;
       }
     }
+    while (read.ok && out <= last && pos < size && text[pos] != '\r') {
+      if (TranslateElement<true>(text, size, pos, out, rest, defaults, report,
+                                 notePlaces) < 0) {
+        read.ok = false;
+        break;
+      }
+    }
+    if (!read.ok)
+      read.error = WhyUnwritable(text, size, pos, defaults, rest);
     CONV_EXPECT(out <= track.data() + track.size());
     used = static_cast<size_t>(out - track.data());
   }

@@ -28,12 +28,6 @@ struct Settings {
 [[nodiscard]] Settings ReadSettings(const uint8_t* text, size_t size,
                                     size_t pos, Report* report);
 
-// What the notes are read with.
-struct NoteDefaults {
-  uint32_t ticks;  // the length of a note or pause without one of its own
-  int32_t octave;  // the octave of a note without an octave digit
-};
-
 // Where the translation of the notes ended, and how.
 struct NotesRead {
   bool ok = true;

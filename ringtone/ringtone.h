@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -57,5 +58,39 @@ struct ParsedNumber {
   size_t end;   // just behind the last digit, or `pos` without digits
   bool digits;  // whether there were any
 };
-[[nodiscard]] ParsedNumber ParseSettingNumber(const uint8_t* text, size_t size,
-                                              size_t pos);
+[[nodiscard]] inline ParsedNumber ParseSettingNumber(const uint8_t* text,
+                                                     size_t size, size_t pos) {
+  ParsedNumber parsed{0, pos, false};
+  while (pos < size &&
+         (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r')))
+    ++pos;
+  bool negative = false;
+  if (pos < size && (text[pos] == '+' || text[pos] == '-'))
+    negative = text[pos++] == '-';
+  // Accumulate as a 64-bit long would, saturating on overflow, then keep the
+  // low 32 bits as the int conversion does.
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  uint64_t magnitude = 0;
+  bool overflow = false;
+  size_t digits = pos;
+  for (; pos < size && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+    uint64_t digit = text[pos] - '0';
+    if (overflow || magnitude > (limit - digit) / 10)
+      overflow = true;
+    else
+      magnitude = magnitude * 10 + digit;
+  }
+  if (pos == digits)
+    return parsed;
+  int64_t value;
+  if (overflow)
+    value = negative ? std::numeric_limits<int64_t>::min()
+                     : std::numeric_limits<int64_t>::max();
+  else
+    value = negative ? static_cast<int64_t>(0 - magnitude)
+                     : static_cast<int64_t>(magnitude);
+  parsed.value = static_cast<int32_t>(static_cast<uint32_t>(value));
+  parsed.end = pos;
+  parsed.digits = true;
+  return parsed;
+}

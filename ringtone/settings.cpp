@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -6,10 +7,6 @@
 #include "ringtone/ringtone.h"
 
 namespace {
-
-bool IsSpace(uint8_t c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 bool IsDigit(uint8_t c) {
   return c >= '0' && c <= '9';
@@ -24,6 +21,31 @@ struct Take {
   uint8_t key;
   size_t at;
   ParsedNumber number;
+};
+
+// The takes of one reading, kept without allocating for settings of the
+// usual size.
+struct TakeList {
+  std::array<Take, 4> first;
+  size_t count = 0;
+  std::vector<Take> more;
+
+  void Add(const Take& take) {
+    if (count < first.size())
+      first[count] = take;
+    else
+      more.push_back(take);
+    ++count;
+  }
+  const Take& operator[](size_t i) const {
+    return i < first.size() ? first[i] : more[i - first.size()];
+  }
+  std::vector<Take> All() const {
+    std::vector<Take> all;
+    for (size_t i = 0; i < count; ++i)
+      all.push_back((*this)[i]);
+    return all;
+  }
 };
 
 // One comma-separated setting as its writer wrote it.
@@ -138,10 +160,11 @@ const Take* LastTake(const std::vector<Take>& takes, uint8_t key) {
 // each with '=' and plain digits, separated by single commas, nothing else,
 // o among them, and values that play as written.
 bool UsualSettings(const uint8_t* text, size_t start, size_t end,
-                   const std::vector<Take>& takes, const Settings& settings) {
+                   const TakeList& takes, const Settings& settings) {
   unsigned seen = 0;
   size_t expected = start;
-  for (const Take& take : takes) {
+  for (size_t i = 0; i < takes.count; ++i) {
+    const Take& take = takes[i];
     unsigned bit = take.key == 'b' ? 1u : take.key == 'd' ? 2u : 4u;
     if (take.at != expected || take.at + 2 >= end || (seen & bit) != 0 ||
         text[take.at + 1] != '=' || !take.number.digits ||
@@ -202,79 +225,114 @@ CONV_COLD void ReportSettings(Report& report, size_t start, size_t end,
     }
     bool said = differ;
     for (size_t n = 1; differ && n < given.size(); ++n)
-      Warn(report, WarningKind::kRepeatedKey, place(*given[n]), [&] {
-        return std::string(1, static_cast<char>(key)) + " is given " +
-               std::to_string(given.size()) + " times: the last, " +
-               quoted(*given.back()) + ", counts: " + Effect(key, used);
-      });
+      Warn(
+          report, WarningKind::kRepeatedKey, place(*given[n]),
+          [&] {
+            return std::string(1, static_cast<char>(key)) + " is given " +
+                   std::to_string(given.size()) + " times: the last, " +
+                   quoted(*given.back()) + ", counts: " + Effect(key, used);
+          },
+          key);
     if (!written.empty() && !said) {
       const Item& meant = *written.back();
       std::string write = std::string(1, static_cast<char>(key)) + "=" +
                           std::to_string(meant.number);
       if (!meant.hasNumber) {
         if (key != 'o' || (last && last->at != meant.from)) {
-          Warn(report, WarningKind::kNoNumber, place(meant), [&] {
-            return quoted(meant) + " has no number: " + Effect(key, used);
-          });
+          Warn(
+              report, WarningKind::kNoNumber, place(meant),
+              [&] {
+                return quoted(meant) + " has no number: " + Effect(key, used);
+              },
+              key);
           said = true;
         }
       } else if (Used(key, meant.number) != used) {
         said = true;
         if (last != nullptr && lastItem != &meant && lastItem != nullptr &&
             last->at > meant.from) {
-          Warn(report, WarningKind::kKeyInText, place(*lastItem), [&] {
+          Warn(
+              report, WarningKind::kKeyInText, place(*lastItem),
+              [&] {
+                return "the settings' " + quoted(*lastItem) + " holds a" +
+                       (key == 'o' ? "n " : " ") + static_cast<char>(key) +
+                       ", read as " + static_cast<char>(key) + "=" +
+                       std::to_string(last->number.value) + ": " +
+                       Effect(key, used) + ", not " +
+                       Meant(key, Used(key, meant.number));
+              },
+              key);
+        } else if (last != nullptr && lastItem == &meant &&
+                   last->at != meant.from) {
+          Warn(
+              report, WarningKind::kKeyInText, place(meant),
+              [&] {
+                std::string effect = Effect(key, used);
+                if (key == 'b')
+                  effect = effect.substr(3);  // "plays at ..."
+                std::string message = quoted(meant);
+                message += ' ';
+                message += effect;
+                message += ", not ";
+                message += Meant(key, Used(key, meant.number));
+                message += ": write ";
+                message += write;
+                return message;
+              },
+              key);
+        } else if (meant.upperCase) {
+          Warn(
+              report, WarningKind::kSettingNotRead, place(meant),
+              [&] {
+                return quoted(meant) + " is not read: keys are lower-case: " +
+                       Effect(key, used) + ", not " +
+                       Meant(key, Used(key, meant.number)) + ": write " + write;
+              },
+              key);
+        } else if (meant.own != nullptr) {
+          Warn(
+              report, WarningKind::kSettingNotRead, place(meant),
+              [&] {
+                return quoted(meant) + " reads as " + static_cast<char>(key) +
+                       "=" + std::to_string(meant.own->number.value) + ": " +
+                       Effect(key, used) + ", not " +
+                       Meant(key, Used(key, meant.number)) + ": write " + write;
+              },
+              key);
+        } else {
+          Warn(
+              report, WarningKind::kSettingNotRead, place(meant),
+              [&] {
+                return quoted(meant) + " is not read: " + Effect(key, used) +
+                       ", not " + Meant(key, Used(key, meant.number)) +
+                       ": write " + write;
+              },
+              key);
+        }
+      } else if (key != 'o' && meant.number <= 0) {
+        said = true;
+        Warn(
+            report, WarningKind::kZeroSetting, place(meant),
+            [&] {
+              return quoted(meant) +
+                     " is read as the default: " + Effect(key, used);
+            },
+            key);
+      }
+    } else if (written.empty() && last != nullptr && lastItem != nullptr &&
+               (key == 'o' || used != Used(key, 0))) {
+      // A length or tempo read as 0 is the default, as if never given.
+      said = true;
+      Warn(
+          report, WarningKind::kKeyInText, place(*lastItem),
+          [&] {
             return "the settings' " + quoted(*lastItem) + " holds a" +
                    (key == 'o' ? "n " : " ") + static_cast<char>(key) +
                    ", read as " + static_cast<char>(key) + "=" +
                    std::to_string(last->number.value) + ": " +
-                   Effect(key, used) + ", not " +
-                   Meant(key, Used(key, meant.number));
-          });
-        } else if (last != nullptr && lastItem == &meant &&
-                   last->at != meant.from) {
-          Warn(report, WarningKind::kKeyInText, place(meant), [&] {
-            std::string effect = Effect(key, used);
-            if (key == 'b')
-              effect = effect.substr(3);  // "plays at ..."
-            return quoted(meant) + " " + effect + ", not " +
-                   Meant(key, Used(key, meant.number)) + ": write " + write;
-          });
-        } else if (meant.upperCase) {
-          Warn(report, WarningKind::kSettingNotRead, place(meant), [&] {
-            return quoted(meant) +
-                   " is not read: keys are lower-case: " + Effect(key, used) +
-                   ", not " + Meant(key, Used(key, meant.number)) + ": write " +
-                   write;
-          });
-        } else if (meant.own != nullptr) {
-          Warn(report, WarningKind::kSettingNotRead, place(meant), [&] {
-            return quoted(meant) + " reads as " + static_cast<char>(key) + "=" +
-                   std::to_string(meant.own->number.value) + ": " +
-                   Effect(key, used) + ", not " +
-                   Meant(key, Used(key, meant.number)) + ": write " + write;
-          });
-        } else {
-          Warn(report, WarningKind::kSettingNotRead, place(meant), [&] {
-            return quoted(meant) + " is not read: " + Effect(key, used) +
-                   ", not " + Meant(key, Used(key, meant.number)) + ": write " +
-                   write;
-          });
-        }
-      } else if (key != 'o' && meant.number <= 0) {
-        said = true;
-        Warn(report, WarningKind::kZeroSetting, place(meant), [&] {
-          return quoted(meant) +
-                 " is read as the default: " + Effect(key, used);
-        });
-      }
-    } else if (written.empty() && last != nullptr && lastItem != nullptr) {
-      said = true;
-      Warn(report, WarningKind::kKeyInText, place(*lastItem), [&] {
-        return "the settings' " + quoted(*lastItem) + " holds a" +
-               (key == 'o' ? "n " : " ") + static_cast<char>(key) +
-               ", read as " + static_cast<char>(key) + "=" +
-               std::to_string(last->number.value) + ": " + Effect(key, used);
-      });
+                   Effect(key, used);
+          },
+          key);
     }
     if (key == 'o')
       octaveSaid = said;
@@ -341,46 +399,11 @@ size_t RealSettingsEnd(const uint8_t* text, size_t size, size_t start,
 
 }  // namespace
 
-ParsedNumber ParseSettingNumber(const uint8_t* text, size_t size, size_t pos) {
-  ParsedNumber parsed{0, pos, false};
-  while (pos < size && IsSpace(text[pos]))
-    ++pos;
-  bool negative = false;
-  if (pos < size && (text[pos] == '+' || text[pos] == '-'))
-    negative = text[pos++] == '-';
-  // Accumulate as a 64-bit long would, saturating on overflow, then keep the
-  // low 32 bits as the int conversion does.
-  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-  uint64_t magnitude = 0;
-  bool overflow = false;
-  size_t digits = pos;
-  for (; pos < size && IsDigit(text[pos]); ++pos) {
-    uint64_t digit = text[pos] - '0';
-    if (overflow || magnitude > (limit - digit) / 10)
-      overflow = true;
-    else
-      magnitude = magnitude * 10 + digit;
-  }
-  if (pos == digits)
-    return parsed;
-  int64_t value;
-  if (overflow)
-    value = negative ? std::numeric_limits<int64_t>::min()
-                     : std::numeric_limits<int64_t>::max();
-  else
-    value = negative ? static_cast<int64_t>(0 - magnitude)
-                     : static_cast<int64_t>(magnitude);
-  parsed.value = static_cast<int32_t>(static_cast<uint32_t>(value));
-  parsed.end = pos;
-  parsed.digits = true;
-  return parsed;
-}
-
 Settings ReadSettings(const uint8_t* text, size_t size, size_t pos,
                       Report* report) {
   Settings settings;
   const size_t start = pos;
-  std::vector<Take> takes;
+  TakeList takes;
   while (pos < size && text[pos] != ':') {
     uint8_t key = text[pos++];
     if (!IsKey(key))
@@ -390,7 +413,7 @@ Settings ReadSettings(const uint8_t* text, size_t size, size_t pos,
     ++pos;
     ParsedNumber number = ParseSettingNumber(text, size, pos);
     if (report != nullptr)
-      takes.push_back({key, pos - 2, number});
+      takes.Add({key, pos - 2, number});
     if (key == 'b')
       settings.beatsPerMinute = number.value;
     else if (key == 'd')
@@ -403,6 +426,7 @@ Settings ReadSettings(const uint8_t* text, size_t size, size_t pos,
   if (!settings.found || report == nullptr ||
       UsualSettings(text, start, pos, takes, settings))
     return settings;
+  std::vector<Take> all = takes.All();
   if (size_t real = RealSettingsEnd(text, size, start, pos); real != 0) {
     Warn(*report, WarningKind::kColonInName, {start - 1, 1}, [&] {
       return "the name seems to hold a ':': the settings are read from " +
@@ -412,6 +436,6 @@ Settings ReadSettings(const uint8_t* text, size_t size, size_t pos,
     Explain(*report, real);
     return settings;
   }
-  ReportSettings(*report, start, pos, takes, settings);
+  ReportSettings(*report, start, pos, all, settings);
   return settings;
 }

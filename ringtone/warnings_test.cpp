@@ -151,4 +151,129 @@ TEST(Warnings, OneOfEachKind) {
     EXPECT_EQ(c.lines, WarningsFor(c.text)) << c.text;
 }
 
+// Ringtones as people write and share them, each with what plays
+// otherwise than it says.
+TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
+  const Case cases[] = {
+      // '_' for '#' loses the octave digit too.
+      {"Spooky:d=4,o=5,b=225:2g_5,2c_6,2g_5,f_6",
+       "1:22 underscore: \"2g_5\" plays g5, not g#5: write 2g#5 (4)\n"},
+      {"Ragtime:d=4,o=5,b=140:8d,8d#,8e,c6,8e,2c.6,8c6,e6,8h,d6,2c6,4p.,8d",
+       "1:51 note-h: \"8h\" plays c6, the note above b5: if h means b, write "
+       "8b\n"
+       "1:61 dotted-pause: \"4p.\" rests a quarter, not a dotted quarter: "
+       "write 4p,8p\n"},
+      {"Fugue:d=8,o=5,b=90bpm:c,e,g,c6,b#,g",
+       "1:15 key-in-text: \"b=90bpm\" plays at 63 beats per minute, not 90: "
+       "write b=90\n"
+       "1:32 note-b-sharp: \"b#\" plays b5, the same as b: for the note above "
+       "b write c6\n"},
+      // The o of "Slow" is read as a key, with nothing after it.
+      {"Lullaby:d=4,o=5,b=Slow:c,e,g",
+       "1:17 key-in-text: the settings' \"b=Slow\" holds an o, read as o=0: "
+       "every note without an octave digit is in octave 0 (MIDI 0 to 11), not "
+       "5\n"
+       "1:17 no-number: \"b=Slow\" has no number: it plays at 63 beats per "
+       "minute\n"},
+      {"March:d=9,o=6,b=2:c,e,g,16p8g4",
+       "1:7 odd-length: \"d=9\": notes without a length last 213 ticks, which "
+       "no written length gives: lengths are 1, 2, 4, 8, 16 or 32\n"
+       "1:15 tempo-out-of-range: \"b=2\" plays at about 3.6 beats per minute, "
+       "the slowest a MIDI file holds, not 2\n"
+       "1:25 missing-comma: \"16p8g4\": a ',' is missing before \"8g4\", which "
+       "plays g4 for 213 ticks, not an eighth: write 16p,8g4\n"},
+      {"Typos:d=16,o=6,b=125:d65,c10,c.6.,16g#..,F#,p6,a",
+       "1:22 long-octave: \"d65\" plays d6: an octave is one digit, and \"5\" "
+       "is not read (2)\n"
+       "1:30 extra-dot: \"c.6.\" plays c6 for a dotted 16th: a note takes one "
+       "'.', before its octave (2)\n"
+       "1:42 upper-case-note: \"F#\" is not played: notes are lower-case "
+       "letters: write f#\n"},
+      // "Bpm" after a tempo read right, and "p6", change nothing heard.
+      {"Cut:d=4,o=5,b=140Bpm:c,d,e,p6,4e,4",
+       "1:34 cut-off: \"4\" at the end has no note or pause after it: the "
+       "ringtone seems cut off\n"},
+      {"Jingle: Bells:d=8,o=5,b=112:e,e,4e",
+       "1:7 colon-in-name: the name seems to hold a ':': the settings are "
+       "read from \" Bells\", and \"d=8,o=5,b=112:\" as notes\n"},
+      {"Intro:d=4,o=5,b=125:e,8d#,8c#murder:d=16,o=6,b=125:8p,c,d",
+       "1:30 second-ringtone: \"murder:d=16,o=6,b=125:\" seems to start "
+       "another ringtone: its name and settings are read as notes of this "
+       "one\n"},
+      {"Medley:d=4,o=5,b=125:c,d,\nNext:d=4,o=6,b=100:e,f",
+       "2:1 second-ringtone: \"Next:d=4,o=6,b=100:\" seems to start another "
+       "ringtone: its name and settings are read as notes of this one\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.lines, WarningsFor(c.text)) << c.text;
+}
+
+TEST(Warnings, QuoteBytesAsTheyCanBeSearchedFor) {
+  const Case cases[] = {
+      // A byte of 0x7F and others not printable are shown as \xNN.
+      {"x:o=5:c,\x7f,e,\x1b", "1:9 not-read: \"\\x7f\" is not read (2)\n"},
+      {"x:o=5:c,\xc3\xa9", "1:9 not-read: \"\\xc3\" is not read (2)\n"},
+      // Quotes stop after 24 bytes. The d and b in the text are read as
+      // 0, the default, which changes nothing.
+      {"x:o=5,abcdefghijklmnopqrstuvw=1:c",
+       "1:7 key-in-text: the settings' \"abcdefghijklmnopqrstuvw=...\" holds "
+       "an o, read as o=0: every note without an octave digit is in octave 0 "
+       "(MIDI 0 to 11), not 5\n"},
+      {"x:o=5,abcdefghijklmnopqrstuv=1:c",
+       "1:7 key-in-text: the settings' \"abcdefghijklmnopqrstuv=1\" holds an "
+       "o, read as o=0: every note without an octave digit is in octave 0 "
+       "(MIDI 0 to 11), not 5\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.lines, WarningsFor(c.text)) << c.text;
+}
+
+TEST(Warnings, CountEveryPlaceOfAKind) {
+  // A key given a third and a fourth time: one line, the later places.
+  EXPECT_EQ(
+      "1:7 repeated-key: o is given 4 times: the last, \"o=8\", counts: "
+      "every note without an octave digit is in octave 8 (3)\n",
+      WarningsFor("x:o=5,o=6,o=7,o=8:c"));
+  // Places are kept in text order, the first thousand of them, and all
+  // are counted.
+  std::string many = "x:o=5:";
+  for (int i = 0; i < 1500; ++i)
+    many += "C,";
+  std::vector<uint8_t> data(many.begin(), many.end());
+  Conversion c = ConvertRingtone(data.data(), data.size());
+  // That nothing plays follows from it, and is not said again.
+  ASSERT_EQ(1u, c.warnings.size());
+  EXPECT_EQ(1500u, c.warnings[0].count);
+  ASSERT_EQ(kMaxPlaces, c.warnings[0].places.size());
+  EXPECT_EQ(6u + 2 * 999, c.warnings[0].places.back().offset);
+  EXPECT_EQ(1u, c.warnings[0].places.back().length);
+}
+
+TEST(Warnings, CountLinesEndedByCarriageReturnLineFeedOrBoth) {
+  const Case cases[] = {
+      {"x:o=5:c\rd\rC",
+       "1:8 next-line-read: \"d\" on the next line is read as notes too: the "
+       "notes go on after a line break (2)\n"
+       "3:1 upper-case-note: \"C\" is not played: notes are lower-case "
+       "letters: write c\n"},
+      // A warning at a CR LF stands on the line the pair ends.
+      {"x:o=5:c,d\r\ne,f_,x\r\n",
+       "1:10 next-line-read: \"e\" on the next line is read as notes too: the "
+       "notes go on after a line break\n"
+       "2:3 underscore: \"f_\" plays f5, not f#5: write f#\n"
+       "2:6 not-a-note: \"x\" is not played: notes are a to h, and p is a "
+       "pause\n"},
+      {"x:o=5:c,\nd,\n\nC",
+       "1:9 next-line-read: \"d\" on the next line is read as notes too: the "
+       "notes go on after a line break (3)\n"
+       "4:1 upper-case-note: \"C\" is not played: notes are lower-case "
+       "letters: write c\n"},
+      {"x:o=5:c,\n\rd",
+       "2:1 notes-end-early: the notes end at this carriage return: \"d\" "
+       "after it is not read\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.lines, WarningsFor(c.text)) << c.text;
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 // under test, a fresh work folder for each test, and the run's standard
 // output, standard error and exit status.
 
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,8 +176,61 @@ class Conv : public TempDir {
 };
 
 // What only a POSIX system can show: file-size limits, permissions for a
-// user other than root, names near the file system's limit, and peak memory.
-class ConvPosix : public Conv {};
+// user other than root, names near the file system's limit, peak memory,
+// and standard error on a terminal.
+class ConvPosix : public Conv {
+ protected:
+  // Runs conv in the work folder with standard error on a terminal
+  // `columns` wide and standard output discarded, with the environment
+  // variables `env` ("NAME=VALUE") set and NO_COLOR and TERM otherwise
+  // unset. Returns what the terminal showed, its line ends as "\n".
+  std::string RunOnTerminal(const std::vector<std::string>& args,
+                            const std::vector<std::string>& env,
+                            unsigned short columns = 80) {
+    struct winsize size = {};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    int terminal = -1;
+    pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
+    if (child < 0)
+      return "(no terminal)";
+    if (child == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      if (null < 0 || dup2(null, STDOUT_FILENO) < 0 ||
+          chdir(Path("work").c_str()) != 0)
+        _exit(127);
+      unsetenv("NO_COLOR");
+      unsetenv("TERM");
+      for (const std::string& pair : env)
+        putenv(const_cast<char*>(pair.c_str()));
+      std::vector<char*> argv;
+      std::string program = Program();
+      argv.push_back(program.data());
+      std::vector<std::string> copies(args);
+      for (std::string& arg : copies)
+        argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    ssize_t n;
+    // Reading ends with an error once the child has gone and the terminal
+    // has no writer left.
+    while ((n = read(terminal, buffer, sizeof buffer)) > 0)
+      shown.append(buffer, static_cast<size_t>(n));
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::string lines;
+    for (char c : shown) {
+      if (c != '\r')
+        lines += c;
+    }
+    return lines;
+  }
+};
 
 // Runs conv as an unprivileged user when the tests run as root, for whom
 // file permissions do not bind.

@@ -237,6 +237,39 @@ TEST_F(Conv, ReportsAnOutputThatCannotBeWritten) {
   EXPECT_EQ("tune.MID tune.txt", WorkListing());
 }
 
+TEST_F(ConvPosix, ShowsWhereOnATerminalAndOnlyTheLinesElsewhere) {
+  Write("t.txt", "x:o=5:c,a_5,d\n");
+  const std::string line =
+      "t.txt:1:9: warning: \"a_5\" plays a5, not a#5: "
+      "write a#5\n";
+  const std::string excerpt =
+      "  x:o=5:c,a_5,d\n"
+      "          ";
+  EXPECT_EQ(
+      "t.txt:1:9: \x1b[1;35mwarning:\x1b[0m \"a_5\" plays a5, not a#5: write "
+      "a#5\n" +
+          excerpt + "\x1b[1;32m^~~\x1b[0m\n",
+      RunOnTerminal({"t.txt"}, {"TERM=xterm"}));
+  EXPECT_EQ(line + excerpt + "^~~\n",
+            RunOnTerminal({"t.txt"}, {"TERM=xterm", "NO_COLOR=1"}));
+  EXPECT_EQ(line + excerpt + "^~~\n", RunOnTerminal({"t.txt"}, {"TERM=dumb"}));
+  // To a pipe or a file: the line alone, without an escape sequence.
+  Result r = Run({"t.txt"}, "TERM=xterm");
+  EXPECT_EQ(line, r.err);
+
+  // A line wider than the terminal is cut around the place.
+  std::string tune = "x:o=5:";
+  for (int i = 0; i < 60; ++i)
+    tune += "c,";
+  Write("long.txt", tune + "a_5,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d");
+  std::string shown = RunOnTerminal({"long.txt"}, {"TERM=dumb"}, 40);
+  EXPECT_EQ(
+      "long.txt:1:127: warning: \"a_5\" plays a5, not a#5: write a#5\n"
+      "  ...c,c,c,c,c,a_5,d,d,d,d,d,d,d,d,d,...\n"
+      "               ^~~\n",
+      shown);
+}
+
 TEST_F(ConvPosix, FillingTheDiskLeavesTheOldFileAsItWas) {
   std::string notes;
   for (int i = 0; i < 2000; ++i)
