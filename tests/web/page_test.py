@@ -78,6 +78,8 @@ class ConvRun:
         self.name = name
         path = Path(folder) / name
         path.write_bytes(data)
+        written = path.with_name(path.stem + ".MID")
+        written.unlink(missing_ok=True)  # what an earlier run of the name wrote
         run = subprocess.run([conv, name], cwd=folder, capture_output=True)
         self.status = run.returncode
         out = run.stdout.decode("utf-8", "replace")
@@ -97,7 +99,6 @@ class ConvRun:
                 self.error = m[1]
             else:
                 raise Failure(f"unexpected line from conv on {name}: {line!r}")
-        written = path.with_name(path.stem + ".MID")
         self.midi = written.read_bytes() if written.exists() else None
 
 
