@@ -407,7 +407,7 @@ function TooLarge(what, size) {
 // Makes `bytes` the ringtone shown and converted.
 function TakeBytes(bytes, stem) {
   StopPlaying();
-  lineBreak = bytes.includes(13) && IndexOfCrLf(bytes) >= 0 ? "\r\n" : "\n";
+  lineBreak = IndexOfCrLf(bytes) >= 0 ? "\r\n" : "\n";
   fileStem = stem;
   doc = DocFromBytes(bytes);
   editor.value = doc.text;
@@ -447,7 +447,13 @@ async function OpenFile(file) {
     Notice(TooLarge(`“${file.name}” is`, file.size));
     return;
   }
-  const bytes = new Uint8Array(await file.arrayBuffer());
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch (error) {
+    Notice(`“${file.name}” could not be read: ${error.message}`);
+    return;
+  }
   const dot = file.name.lastIndexOf(".");
   const stem = dot > 0 ? file.name.slice(0, dot) : file.name;
   const extension = dot > 0 ? file.name.slice(dot + 1).toLowerCase() : "";
@@ -721,7 +727,12 @@ function Wire() {
     const button = event.target.closest("button[data-w]");
     if (button) ChooseWarning(Number(button.dataset.w));
   });
-  $("play").addEventListener("click", () => Play());
+  $("play").addEventListener("click", () =>
+    Play().catch((error) => {
+      StopPlaying();
+      Notice(`The tune could not be played: ${error.message}`);
+    }),
+  );
   $("stop").addEventListener("click", StopPlaying);
   $("download-mid").addEventListener("click", () =>
     Download(conversion.midi, `${fileStem}.MID`, "audio/midi"),
@@ -800,4 +811,4 @@ async function Main() {
   document.documentElement.dataset.ready = "true";
 }
 
-Main();
+Main().catch((error) => Notice(`The page could not start: ${error.message}`));
