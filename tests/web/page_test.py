@@ -361,6 +361,21 @@ def test_typed_text(page, conv, folder):
           "warnings after typing")
 
 
+def test_failures(page, conv, folder):
+    """Texts nothing can be written for: the page says why, as conv does,
+    and offers nothing to play or download."""
+    for n, text in enumerate(("no colons at all", "Only one:d=4,o=5,b=120",
+                              "Deep:d=4,o=-1,b=120:c", "High:d=1,o=12,b=120:b",
+                              "Rests:d=1,o=5,b=60:" + "p," * 140000 + "c")):
+        data = text.encode()
+        run = ConvRun(conv, folder, f"failure{n}.txt", data)
+        check(run.status == 1 and run.error, f"conv converted {text[:30]!r}")
+        page.type_text(text)
+        check_conversion(page, data, run, page.js("return convPage.fileStem()"))
+        for button in ("play", "download-mid", "download-wav"):
+            check(page.element(button).get_property("disabled"), f"{button} offered for {text[:30]!r}")
+
+
 def test_choosing_a_warning_selects_its_place(page, conv, folder):
     path = ROOT / "examples/warnings/underscore.txt"
     data = path.read_bytes()
@@ -689,7 +704,7 @@ def main():
     screenshots = sys.argv[3] if len(sys.argv) > 3 else None
     tests = [(f"ringtone {p.relative_to(ROOT)}", test_ringtone(p)) for p in ringtone_files()]
     tests += [(t.__name__[5:].replace("_", " "), t) for t in (
-        test_typed_text, test_choosing_a_warning_selects_its_place, test_play_and_stop,
+        test_typed_text, test_failures, test_choosing_a_warning_selects_its_place, test_play_and_stop,
         test_marks_as_elements,
         test_render_has_the_notes_pitch, test_wav_download, test_midi_listing_opened,
         test_midi_listing_dropped, test_link_restores_the_tune, test_too_large_is_refused,
