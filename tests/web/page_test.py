@@ -539,23 +539,32 @@ def test_midi_listing_opened(page, conv, folder):
               f"listing of {name}")
 
 
-def test_midi_listing_dropped(page, conv, folder):
+def drop(page, name, data):
+    page.js("""
+        const bytes = Uint8Array.from(atob(arguments[1]), c => c.charCodeAt(0));
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([bytes], arguments[0]));
+        document.getElementById('editor').dispatchEvent(
+            new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+        """, name, base64.b64encode(data).decode())
+
+
+def test_files_dropped(page, conv, folder):
     inputs = midi_inputs(conv, folder)
     before = page.js("return convPage.bytes()")
     for name in ("ode.mid", "cut.mid"):
         want = expected_listing(conv, folder, name, inputs[name])
-        page.js("""
-            const bytes = Uint8Array.from(atob(arguments[1]), c => c.charCodeAt(0));
-            const transfer = new DataTransfer();
-            transfer.items.add(new File([bytes], arguments[0]));
-            document.getElementById('editor').dispatchEvent(
-                new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
-            """, name, base64.b64encode(inputs[name]).decode())
+        drop(page, name, inputs[name])
         wait_for(lambda: page.js("return document.getElementById('listing-name').textContent") == name,
                  f"listing of dropped {name}")
         equal(page.js("return document.getElementById('listing').textContent"), want,
               f"listing of dropped {name}")
     equal(page.js("return convPage.bytes()"), before, "ringtone after listing")
+    # A dropped ringtone is converted as one opened.
+    data = (ROOT / "examples/sharps.txt").read_bytes()
+    drop(page, "Sharps.TXT", data)
+    wait_for(lambda: page.js("return convPage.bytes()") == b64url(data), "the dropped ringtone")
+    check_conversion(page, data, ConvRun(conv, folder, "Sharps.TXT", data), "Sharps")
 
 
 def test_link_restores_the_tune(page, conv, folder):
@@ -707,7 +716,7 @@ def main():
         test_typed_text, test_failures, test_choosing_a_warning_selects_its_place, test_play_and_stop,
         test_marks_as_elements,
         test_render_has_the_notes_pitch, test_wav_download, test_midi_listing_opened,
-        test_midi_listing_dropped, test_link_restores_the_tune, test_too_large_is_refused,
+        test_files_dropped, test_link_restores_the_tune, test_too_large_is_refused,
         test_licences_are_in_the_page, test_phone_width, test_screenshot)]
     results = Results()
     port = free_port()
