@@ -109,7 +109,9 @@ std::vector<Item> ItemsOf(const uint8_t* text, size_t start, size_t end,
     if (from < to) {
       Item item{from, to, 0, false, false, 0, nullptr};
       uint8_t first = text[from];
-      uint8_t lower = first >= 'A' && first <= 'Z' ? first - 'A' + 'a' : first;
+      uint8_t lower = first >= 'A' && first <= 'Z'
+                          ? static_cast<uint8_t>(first - 'A' + 'a')
+                          : first;
       if (IsKey(lower)) {
         item.key = lower;
         item.upperCase = first != lower;
