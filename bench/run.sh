@@ -43,3 +43,9 @@ cmake --build "$build" --target translate_bench >/dev/null
 "$build/translate_bench" --benchmark_repetitions=10 \
   --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true 2>/dev/null | grep median
+
+# The web page in a browser: its size, its time to ready from disk, and the
+# time from an edit to updated warnings and marks.
+bash scripts/need-packages.sh chromium chromium-driver python3-selenium
+bash scripts/build-web.sh >/dev/null
+/usr/bin/python3 bench/web_bench.py build/web/conv.html

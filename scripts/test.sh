@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the formatting, builds conv and runs every test twice: in a release
 # build with warnings as errors, followed by clang-tidy over every source,
-# and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
-# Installs the Debian packages the tests need where they are missing.
+# and in a build with AddressSanitizer and UndefinedBehaviorSanitizer. Between
+# the two it builds the web page and tests it in a browser. Installs the
+# Debian packages the tests need where they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,14 +34,22 @@ echo "== release build"
 run build/test-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
 echo "== clang-tidy"
-# The checks are those of .clang-tidy; any finding is an error.
+# The checks are those of .clang-tidy; any finding is an error. web/ is
+# compiled by emscripten (the web page section below), not in this build.
 # shellcheck disable=SC2086
-if ! printf '%s\n' $sources | grep '\.cpp$' |
+if ! printf '%s\n' $sources | grep '\.cpp$' | grep -v '^web/' |
   xargs -P"$jobs" -n4 clang-tidy -p build/test-release --quiet >build/tidy.log 2>&1; then
   grep -v ' warnings\? generated\.$' build/tidy.log
   exit 1
 fi
 echo "no findings"
+
+echo "== web page"
+# Builds build/web/conv.html and tests it in headless Chromium, from disk and
+# from a local server, against the conv of the release build.
+bash scripts/need-packages.sh chromium chromium-driver python3-selenium
+bash scripts/build-web.sh
+/usr/bin/python3 tests/web/page_test.py build/test-release/conv build/web/conv.html build/web
 
 echo "== sanitizer build"
 run build/test-sanitize -DCMAKE_BUILD_TYPE=Debug -DCONV_SANITIZE=ON
