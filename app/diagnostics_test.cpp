@@ -54,6 +54,31 @@ TEST(FormatWarnings, ShowsTheFirstTwentyInTextOrderThenCountsTheRest) {
   EXPECT_EQ("dir/t.txt: warning: 1 more warning left out\n", last);
 }
 
+TEST(FormatWarnings, CountsLinesAsThePositionsOfTheWarningsDo) {
+  // Lines counted once along the text for all warnings give each warning
+  // the line and column PositionOf gives it, whatever ends the lines.
+  for (const char* text :
+       {"x:o=5:c\rd\rC", "x:o=5:c,\nd,\n\nC,E", "x:o=5:c,d\r\ne,f_,x\r\nC",
+        "x:o=5:c\n\rd", "x:o=5:c\nd\r\ne\rC\rE"}) {
+    std::vector<uint8_t> data = Data(text);
+    Conversion c = ConvertRingtone(data.data(), data.size());
+    ASSERT_TRUE(c.ok) << text;
+    ASSERT_FALSE(c.warnings.empty()) << text;
+    std::string expected;
+    for (const Warning& warning : c.warnings) {
+      TextPosition at =
+          PositionOf(data.data(), data.size(), warning.places[0].offset);
+      expected += "dir/t.txt:" + std::to_string(at.line) + ":" +
+                  std::to_string(at.column) + ": warning: " + warning.message +
+                  (warning.count > 1
+                       ? " (first of " + std::to_string(warning.count) + ")"
+                       : "") +
+                  "\n";
+    }
+    EXPECT_EQ(expected, Lines(text)) << text;
+  }
+}
+
 TEST(Excerpt, ShowsTheLineAndMarksThePlace) {
   const std::string text = "x:o=5:c,d,a_5,e\r\nf";
   std::vector<uint8_t> data = Data(text);

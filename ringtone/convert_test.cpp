@@ -183,6 +183,21 @@ TEST(ConvertRingtone, LongRingtonesFillOneGrowingTrack) {
   }
 }
 
+TEST(ConvertRingtone, ElementsEndingTheDataReadNothingBeyondIt) {
+  // The longest forms of an element, each the last bytes of the data, where
+  // the reader's loop must check every byte it reads against the end: they
+  // play as if a ',' followed, and the sanitizer build sees any read past
+  // the data.
+  for (const char* element :
+       {"16c#.6", "32d#.7", "16g.5", "8c#.6", "16p", "32p", "16c#6", "c#.6"}) {
+    std::string text = std::string("x:d=4,o=5,b=120:c,") + element;
+    Built last = Build(text);
+    Built followed = Build(text + ",");
+    ASSERT_TRUE(last.ok) << last.error;
+    EXPECT_EQ(Events(followed), Events(last)) << element;
+  }
+}
+
 TEST(ConvertRingtone, RefusesTextThatIsNotARingtone) {
   const struct {
     const char* text;

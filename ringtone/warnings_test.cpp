@@ -63,6 +63,8 @@ TEST(Warnings, NoneForRingtonesInTheUsualForm) {
       // Nothing of these is heard otherwise than written.
       "x:d=4,o=5,b=140Bpm:c;d/e p6,4p5,p#",
       "x:o=5,d=4,o=5:c",
+      // A ':' among the notes with no settings after it starts no ringtone.
+      "x:d=4,o=5,b=120:c,d:e:f",
   };
   for (const char* ringtone : ringtones)
     EXPECT_EQ("", WarningsFor(ringtone)) << ringtone;
@@ -203,6 +205,59 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
       {"Medley:d=4,o=5,b=125:c,d,\nNext:d=4,o=6,b=100:e,f",
        "2:1 second-ringtone: \"Next:d=4,o=6,b=100:\" seems to start another "
        "ringtone: its name and settings are read as notes of this one\n"},
+      {"Minuet:d=4,o=5,b=100:g,h#,a",
+       "1:24 note-h: \"h#\" plays c#6, the note a semitone above b5\n"},
+      // A length of 16 is read whole, the sharp put right after the letter.
+      {"Tango:d=8,o=5,b=120:16a_5,c",
+       "1:21 underscore: \"16a_5\" plays a5, not a#5: write 16a#5\n"},
+      // Settings in the usual form, but for values heard otherwise.
+      {"Bass:d=4,o=0,b=120:c,e,g",
+       "1:10 octave-zero: \"o=0\": every note without an octave digit is in "
+       "octave 0 (MIDI 0 to 11)\n"},
+      {"Trill:d=64,o=5,b=120:c,d",
+       "1:7 odd-length: \"d=64\": notes without a length last 30 ticks, which "
+       "no written length gives: lengths are 1, 2, 4, 8, 16 or 32\n"},
+      // Spaces around a setting are not quoted.
+      {"Swing:o=5, b=90bpm :c",
+       "1:12 key-in-text: \"b=90bpm\" plays at 63 beats per minute, not 90: "
+       "write b=90\n"},
+      // Settings without '=', and a ':' among the notes with none after
+      // it: no ':' in the name.
+      {"Sloppy:d4,o5:c,d:e",
+       "1:11 setting-not-read: \"o5\" reads as o=0: every note without an "
+       "octave digit is in octave 0 (MIDI 0 to 11), not 5: write o=5\n"},
+      // The digits that are not read follow from the first warning and are
+      // not reported again.
+      {"Echo:d=4,o=5,b=100:e555,c",
+       "1:20 long-octave: \"e555\" plays e5: an octave is one digit, and "
+       "\"55\" is not read\n"},
+      {"Tiny:d=4,o=5,b=100:256c,d",
+       "1:20 length-digit: \"256c\" plays c5 for a quarter: lengths are 1, 2, "
+       "4, 8, 16 or 32\n"},
+      {"Keys:d=4,o=5,b=100:c65d,e",
+       "1:20 missing-comma: \"c65d\": a ',' is missing before \"5d\", whose 5 "
+       "is not played: write c6,5d\n"},
+      // A next line that is no notes is reported once, as a whole.
+      {"Theme:d=4,o=5,b=100:c,d,e\nfrom the film",
+       "1:26 next-line-read: \"from\" on the next line is read as notes too: "
+       "the notes go on after a line break\n"},
+      {"Medley:d=4,o=5,b=125:c,d,\nHappyBirthdayToYou:d=4,o=5,b=100:e,f",
+       "2:1 second-ringtone: \"HappyBirthdayToYou:d=4,o...\" seems to start "
+       "another ringtone: its name and settings are read as notes of this "
+       "one\n"},
+      // A dotted pause is two pauses where the half is a length.
+      {"Staccato:d=16,o=6,b=140:c,16p.,d",
+       "1:27 dotted-pause: \"16p.\" rests a 16th, not a dotted 16th: write "
+       "16p,32p\n"},
+      {"Staccato:d=16,o=6,b=140:c,32p.,d",
+       "1:27 dotted-pause: \"32p.\" rests a 32nd, not a dotted 32nd: a pause "
+       "cannot be dotted\n"},
+      // What the second ringtone's first note does is its own warning.
+      {"Intro:d=4,o=5,b=100:c,Next:o=5,d=4:C,d",
+       "1:23 second-ringtone: \"Next:o=5,d=4:\" seems to start another "
+       "ringtone: its name and settings are read as notes of this one\n"
+       "1:36 upper-case-note: \"C\" is not played: notes are lower-case "
+       "letters: write c\n"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.lines, WarningsFor(c.text)) << c.text;

@@ -147,6 +147,14 @@ TEST_F(Conv, ConvertsAbsolutePathsAndSaysFurtherArgumentsAreNotUsed) {
   EXPECT_EQ(0, r.status);
   EXPECT_EQ("other.txt tune.MID tune.txt", WorkListing());
   EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read("tune.MID"))));
+  // One argument more is said to as well.
+  r = Run({"other.txt", "tune.txt"});
+  EXPECT_EQ(
+      "conv: warning: only other.txt is converted: conv takes one file; "
+      "convert several with a loop\n",
+      r.err);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("other.MID other.txt tune.MID tune.txt", WorkListing());
 }
 
 TEST_F(Conv, ReportsAnInputThatCannotBeLoaded) {
@@ -245,11 +253,14 @@ TEST_F(ConvPosix, ShowsWhereOnATerminalAndOnlyTheLinesElsewhere) {
   const std::string excerpt =
       "  x:o=5:c,a_5,d\n"
       "          ";
-  EXPECT_EQ(
+  const std::string coloured =
       "t.txt:1:9: \x1b[1;35mwarning:\x1b[0m \"a_5\" plays a5, not a#5: write "
       "a#5\n" +
-          excerpt + "\x1b[1;32m^~~\x1b[0m\n",
-      RunOnTerminal({"t.txt"}, {"TERM=xterm"}));
+      excerpt + "\x1b[1;32m^~~\x1b[0m\n";
+  EXPECT_EQ(coloured, RunOnTerminal({"t.txt"}, {"TERM=xterm"}));
+  // An empty NO_COLOR, or no TERM at all, asks for nothing.
+  EXPECT_EQ(coloured, RunOnTerminal({"t.txt"}, {"TERM=xterm", "NO_COLOR="}));
+  EXPECT_EQ(coloured, RunOnTerminal({"t.txt"}, {}));
   EXPECT_EQ(line + excerpt + "^~~\n",
             RunOnTerminal({"t.txt"}, {"TERM=xterm", "NO_COLOR=1"}));
   EXPECT_EQ(line + excerpt + "^~~\n", RunOnTerminal({"t.txt"}, {"TERM=dumb"}));
