@@ -206,7 +206,8 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
        "2:1 second-ringtone: \"Next:d=4,o=6,b=100:\" seems to start another "
        "ringtone: its name and settings are read as notes of this one\n"},
       {"Minuet:d=4,o=5,b=100:g,h#,a",
-       "1:24 note-h: \"h#\" plays c#6, the note a semitone above b5\n"},
+       "1:24 note-h: \"h#\" plays c#6, a semitone above c6: if h means b, h# "
+       "is b#, write c6\n"},
       // A length of 16 is read whole, the sharp put right after the letter.
       {"Tango:d=8,o=5,b=120:16a_5,c",
        "1:21 underscore: \"16a_5\" plays a5, not a#5: write 16a#5\n"},
@@ -235,8 +236,8 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
        "1:20 length-digit: \"256c\" plays c5 for a quarter: lengths are 1, 2, "
        "4, 8, 16 or 32\n"},
       {"Keys:d=4,o=5,b=100:c65d,e",
-       "1:20 missing-comma: \"c65d\": a ',' is missing before \"5d\", whose 5 "
-       "is not played: write c6,5d\n"},
+       "1:20 missing-comma: \"c65d\": a ',' is missing before \"5d\", which "
+       "is not read: write c6,5d\n"},
       // A next line that is no notes is reported once, as a whole.
       {"Theme:d=4,o=5,b=100:c,d,e\nfrom the film",
        "1:26 next-line-read: \"from\" on the next line is read as notes too: "
