@@ -391,7 +391,9 @@ void ReportMissingComma(Report& report, size_t start, size_t at, size_t end,
       message +=
           "whose " + std::string(1, static_cast<char>(c)) + " is not played";
     } else if (!meant.ok) {
-      message += "which is not read";
+      Element heard = NextPlayed(text, report.size, at + 1, end, defaults);
+      message += heard.kind == ElementKind::kNone ? "which is not read"
+                                                  : "which " + Does(heard);
     } else {
       Element heard = NextPlayed(text, report.size, at + 1, end, defaults);
       message += "which " + Does(heard) + ", not " +

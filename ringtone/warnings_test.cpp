@@ -237,7 +237,7 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
        "4, 8, 16 or 32\n"},
       {"Keys:d=4,o=5,b=100:c65d,e",
        "1:20 missing-comma: \"c65d\": a ',' is missing before \"5d\", which "
-       "is not read: write c6,5d\n"},
+       "plays d5 for a quarter: write c6,5d\n"},
       // A next line that is no notes is reported once, as a whole.
       {"Theme:d=4,o=5,b=100:c,d,e\nfrom the film",
        "1:26 next-line-read: \"from\" on the next line is read as notes too: "
