@@ -137,9 +137,14 @@ int main(int argc, char** argv) {
   }
 
   const char* inName = argv[1];
-  if (argc > 2)
+  if (argc > 2) {
+    size_t at = FindExtension(inName);
+    bool listed = at != std::string::npos &&
+                  EqualIgnoringCase(std::string_view(inName).substr(at), "MID");
     Say(std::string("conv: warning: only ") + inName +
-        " is converted: conv takes one file; convert several with a loop\n");
+        (listed ? " is listed" : " is converted") +
+        ": conv takes one file; convert several with a loop\n");
+  }
   std::vector<uint8_t> data;
   std::string error;
   if (!LoadFileAt(inName, data, error))

@@ -155,6 +155,13 @@ TEST_F(Conv, ConvertsAbsolutePathsAndSaysFurtherArgumentsAreNotUsed) {
       r.err);
   EXPECT_EQ(0, r.status);
   EXPECT_EQ("other.MID other.txt tune.MID tune.txt", WorkListing());
+  // A MIDI file is listed, not converted.
+  r = Run({"tune.MID", "other.MID"});
+  EXPECT_EQ(
+      "conv: warning: only tune.MID is listed: conv takes one file; convert "
+      "several with a loop\n",
+      r.err);
+  EXPECT_EQ(0, r.status);
 }
 
 TEST_F(Conv, ReportsAnInputThatCannotBeLoaded) {
