@@ -158,6 +158,21 @@ CONV_COLD Element DecodeAt(const uint8_t* text, size_t size, size_t pos,
 
 // ---- Warnings about the notes. Made only off the usual path. ----
 
+// The element at text[start] as the loop decided it, decided again here by
+// the same code, so that the loop keeps nothing of it for a warning.
+Element DecidedAgain(const Report& report, size_t start) {
+  return DecodeAt(report.text, report.size, start, report.defaults);
+}
+
+// Whether text[from, to) holds a letter.
+bool LetterIn(const uint8_t* text, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) {
+    if (IsLower(text[i]) || IsUpper(text[i]))
+      return true;
+  }
+  return false;
+}
+
 // The most bytes of an element a message looks at. Text without commas
 // could otherwise make each warning read on to its end.
 constexpr size_t kLongestWritten = 32;
@@ -367,6 +382,13 @@ void ReportLineBreak(Report& report, size_t at, size_t width) {
   }
 }
 
+// The same for the line break at text[at], a CR LF pair or one byte.
+void ReportLineBreakAt(Report& report, size_t at) {
+  bool pair = report.text[at] == '\r' &&
+              ByteAt(report.text, report.size, at + 1) == '\n';
+  ReportLineBreak(report, at, pair ? 2 : 1);
+}
+
 // An element from text[start] whose separator at text[at] is the first byte
 // of more elements, "rest", which lose that byte.
 void ReportMissingComma(Report& report, size_t start, size_t at, size_t end,
@@ -421,9 +443,7 @@ CONV_COLD void ReportNote(Report& report, size_t start) {
   if (start < report.explainedUpTo)
     return;  // told already, with its cause
   const NoteDefaults defaults = report.defaults;
-  // Decided again here, by the same code, so that the loop keeps nothing
-  // of the element for this call.
-  const Element e = DecodeAt(report.text, report.size, start, defaults);
+  const Element e = DecidedAgain(report, start);
   const uint8_t* text = report.text;
   size_t size = report.size;
   int separator = e.separator;
@@ -466,8 +486,7 @@ CONV_COLD void ReportNote(Report& report, size_t start) {
       });
   }
   if (IsLineBreak(separator)) {
-    bool pair = separator == '\r' && ByteAt(text, size, at + 1) == '\n';
-    ReportLineBreak(report, at, pair ? 2 : 1);
+    ReportLineBreakAt(report, at);
     return;
   }
   if (!odd)
@@ -503,10 +522,7 @@ CONV_COLD void ReportNote(Report& report, size_t start) {
     Explain(report, end);
     return;
   }
-  bool letterFollows = false;
-  for (size_t i = at; i < end; ++i)
-    letterFollows = letterFollows || IsLower(text[i]) || IsUpper(text[i]);
-  if (IsDigit(separator) && !letterFollows) {
+  if (IsDigit(separator) && !LetterIn(text, at, end)) {
     Warn(report, WarningKind::kLongOctave, {start, end - start}, [&] {
       return QuotedText(report, start, end) + " plays " + NoteName(NoteOf(e)) +
              ": an octave is one digit, and " + QuotedText(report, at, end) +
@@ -525,9 +541,7 @@ CONV_COLD void ReportPause(Report& report, size_t start) {
   if (start < report.explainedUpTo)
     return;  // told already, with its cause
   const NoteDefaults defaults = report.defaults;
-  // Decided again here, by the same code, so that the loop keeps nothing
-  // of the element for this call.
-  const Element e = DecodeAt(report.text, report.size, start, defaults);
+  const Element e = DecidedAgain(report, start);
   const uint8_t* text = report.text;
   size_t size = report.size;
   if (e.lengthOf3)
@@ -537,8 +551,7 @@ CONV_COLD void ReportPause(Report& report, size_t start) {
   if (separator < 0 || separator == ',' || separator == ' ')
     return;
   if (IsLineBreak(separator)) {
-    bool pair = separator == '\r' && ByteAt(text, size, at + 1) == '\n';
-    ReportLineBreak(report, at, pair ? 2 : 1);
+    ReportLineBreakAt(report, at);
     return;
   }
   size_t end = ElementEnd(text, size, at);
@@ -557,11 +570,8 @@ CONV_COLD void ReportPause(Report& report, size_t start) {
     });
     return;
   }
-  bool letterFollows = false;
-  for (size_t i = at; i < end; ++i)
-    letterFollows = letterFollows || IsLower(text[i]) || IsUpper(text[i]);
   // A digit after a pause with nothing more changes nothing that is heard.
-  if (letterFollows)
+  if (LetterIn(text, at, end))
     ReportMissingComma(report, start, at, end, defaults);
 }
 
@@ -571,9 +581,7 @@ CONV_COLD void ReportPassedOver(Report& report, size_t start) {
   if (start < report.explainedUpTo)
     return;  // told already, with its cause
   const NoteDefaults defaults = report.defaults;
-  // Decided again here, by the same code, so that the loop keeps nothing
-  // of the element for this call.
-  const Element e = DecodeAt(report.text, report.size, start, defaults);
+  const Element e = DecidedAgain(report, start);
   const uint8_t* text = report.text;
   size_t size = report.size;
   size_t at = e.letterAt;
@@ -608,10 +616,8 @@ CONV_COLD void ReportPassedOver(Report& report, size_t start) {
       return QuotedText(report, start, at) +
              " has no note or pause after it: it is not read";
     });
-    if (IsLineBreak(byte)) {
-      bool pair = byte == '\r' && ByteAt(text, size, at + 1) == '\n';
-      ReportLineBreak(report, at, pair ? 2 : 1);
-    }
+    if (IsLineBreak(byte))
+      ReportLineBreakAt(report, at);
     return;
   }
   if (ReportSecondRingtone(report, start))

@@ -77,6 +77,14 @@ std::string Effect(uint8_t key, int32_t value) {
   return effect;
 }
 
+// The start of a message about a key read from inside other text.
+std::string Holds(const std::string& quotedItem, uint8_t key, int32_t value) {
+  std::string name(1, static_cast<char>(key));
+  return "the settings' " + quotedItem + " holds " +
+         (key == 'o' ? "an " : "a ") + name + ", read as " + name + "=" +
+         std::to_string(value) + ": ";
+}
+
 // What a value of `key` would be, for comparing with what is used.
 std::string Meant(uint8_t key, int32_t value) {
   if (key == 'd')
@@ -264,10 +272,7 @@ CONV_COLD void ReportSettings(Report& report, size_t start, size_t end,
           Warn(
               report, WarningKind::kKeyInText, place(*lastItem),
               [&] {
-                return "the settings' " + quoted(*lastItem) + " holds a" +
-                       (key == 'o' ? "n " : " ") + static_cast<char>(key) +
-                       ", read as " + static_cast<char>(key) + "=" +
-                       std::to_string(last->number.value) + ": " +
+                return Holds(quoted(*lastItem), key, last->number.value) +
                        Effect(key, used) + ", not " +
                        Meant(key, Used(key, meant.number));
               },
@@ -336,10 +341,7 @@ CONV_COLD void ReportSettings(Report& report, size_t start, size_t end,
       Warn(
           report, WarningKind::kKeyInText, place(*lastItem),
           [&] {
-            return "the settings' " + quoted(*lastItem) + " holds a" +
-                   (key == 'o' ? "n " : " ") + static_cast<char>(key) +
-                   ", read as " + static_cast<char>(key) + "=" +
-                   std::to_string(last->number.value) + ": " +
+            return Holds(quoted(*lastItem), key, last->number.value) +
                    Effect(key, used);
           },
           key);
