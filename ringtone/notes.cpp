@@ -798,9 +798,11 @@ NotesRead TranslateNotes(const uint8_t* text, size_t size, size_t pos,
   uint64_t rest = 0;
   size_t used = track.size();
   while (read.ok && pos < size && text[pos] != '\r') {
-    // Grow the track by as much as it holds, up to a block at a time, then
-    // fill that room while an element surely fits.
-    track.resize(used + std::min(kTrackBlock, std::max(used, kMaxNoteBytes)));
+    // Grow the track by a block, or by what the rest of the text can still
+    // write if that is less (an element of two bytes writes at most
+    // kMaxNoteBytes), then fill that room while an element surely fits.
+    size_t most = (size - pos) / 2 * kMaxNoteBytes + kMaxNoteBytes;
+    track.resize(used + std::min(kTrackBlock, most));
     uint8_t* out = track.data() + used;
     const uint8_t* last = track.data() + track.size() - kMaxNoteBytes;
     // Away from the end of the data, no byte an element reads needs its
