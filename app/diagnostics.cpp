@@ -12,20 +12,6 @@ size_t ShownWidth(uint8_t byte) {
   return byte >= 0x20 && byte < 0x7F ? 1 : 4;
 }
 
-// Counts lines from `position`, which stands at offset `at`, on to
-// `offset`: the same count as PositionOf's, without reading the text again
-// from its start for each warning.
-void CountLines(const uint8_t* text, size_t size, size_t offset, size_t& at,
-                size_t& line, size_t& lineStart) {
-  for (; at < offset && at < size; ++at) {
-    if (text[at] == '\n' ||
-        (text[at] == '\r' && (at + 1 == size || text[at + 1] != '\n'))) {
-      ++line;
-      lineStart = at + 1;
-    }
-  }
-}
-
 }  // namespace
 
 std::string Excerpt(const uint8_t* text, size_t size, TextSpan place,
@@ -108,23 +94,23 @@ std::string FormatWarnings(const uint8_t* text, size_t size,
   if (colour)
     label = kWarningColour + label + kPlain;
   // The warnings come in text order, so lines are counted once.
-  size_t at = 0;
-  size_t line = 1;
-  size_t lineStart = 0;
+  size_t counted = 0;
+  TextPosition position = PositionOf(text, size, 0);
   for (size_t n = 0; n < shown; ++n) {
     const Warning& warning = warnings[n];
     TextSpan place = warning.places.front();
-    CountLines(text, size, place.offset, at, line, lineStart);
+    position = PositionAfter(text, size, place.offset, counted, position);
+    counted = std::min(place.offset, size);
     out += fileName;
-    out += ':' + std::to_string(line) + ':' +
-           std::to_string(std::min(place.offset, size) - lineStart + 1) + ": " +
-           label + " ";
+    out += ':' + std::to_string(position.line) + ':' +
+           std::to_string(position.column) + ": " + label + " ";
     out += warning.message;
     if (warning.count > 1)
       out += " (first of " + std::to_string(warning.count) + ")";
     out += '\n';
     if (excerpts != nullptr)
-      out += Excerpt(text, size, place, lineStart, excerpts->width, colour);
+      out += Excerpt(text, size, place, position.lineStart, excerpts->width,
+                     colour);
   }
   if (warnings.size() > shown) {
     size_t more = warnings.size() - shown;

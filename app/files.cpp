@@ -1,7 +1,6 @@
 #include "app/files.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -25,7 +24,7 @@ bool PathExists(const char* name) {
 bool LoadFileAt(const char* name, std::vector<uint8_t>& data,
                 std::string& error) {
   // The length comes from the file's status; a directory, which some
-  // systems let fopen open, has no length to read.
+  // systems let a program open, has no length to read.
   struct stat status;
   if (stat(name, &status) != 0) {
     error = ErrorText(errno);

@@ -15,8 +15,10 @@ constexpr size_t kChunkFrameSize = 8;
 constexpr size_t kHeaderChunkSize = 14;
 constexpr uint32_t kHeaderLength = 6;
 
-// Ticks per quarter note in the files this program writes.
+// Ticks per quarter note in the files this program writes, and so per
+// whole note.
 constexpr uint16_t kDivision = 480;
+constexpr uint32_t kWholeNoteTicks = 4 * kDivision;
 
 // Status bytes (upper four bits; the lower four carry the channel).
 constexpr uint8_t kNoteOff = 0x80;

@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kMicrosecondsPerMinute = 60000000;
-constexpr uint32_t kMaxTempo = 0xFFFFFF;  // the tempo event holds 3 bytes
-constexpr uint32_t kWholeNoteTicks = 4 * kDivision;
-
 void AppendSettingsLine(int32_t beatsPerMinute, int32_t length, int32_t octave,
                         std::string& out) {
   out.append("BPM: ", 5);
@@ -24,14 +20,6 @@ void AppendSettingsLine(int32_t beatsPerMinute, int32_t length, int32_t octave,
   out.append(", scale = ", 10);
   out += std::to_string(octave);
   out += '\n';
-}
-
-uint32_t TempoOf(int32_t beatsPerMinute) {
-  uint32_t tempo =
-      kMicrosecondsPerMinute / static_cast<uint32_t>(beatsPerMinute);
-  if (tempo < 1)
-    return 1;
-  return tempo > kMaxTempo ? kMaxTempo : tempo;
 }
 
 std::string RestTooLong(uint64_t ticks) {
@@ -82,10 +70,8 @@ Conversion ConvertRingtone(const uint8_t* text, size_t size,
     result.error = "not a ringtone: no ':' after the settings";
     return result;
   }
-  int32_t length =
-      settings.defaultLength > 0 ? settings.defaultLength : kDefaultLength;
-  int32_t beatsPerMinute = settings.beatsPerMinute > 0 ? settings.beatsPerMinute
-                                                       : kDefaultBeatsPerMinute;
+  int32_t length = LengthUsed(settings.defaultLength);
+  int32_t beatsPerMinute = BeatsUsed(settings.beatsPerMinute);
   AppendSettingsLine(beatsPerMinute, length, settings.defaultOctave,
                      result.messages);
   size_t notes = settings.end + 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ringtone/ringtone.h"
+#include "tests/conversion.h"
 #include "tests/test_util.h"
 #include "tests/tune.h"
 
@@ -16,19 +17,9 @@ struct Built {
   std::string error;
 };
 
-// Converts with and without collecting warnings, which must not change
-// what is built.
 Built Build(const std::string& text) {
-  // An exact-size copy, so that the address sanitizer sees any read past it.
-  std::vector<uint8_t> data(text.begin(), text.end());
-  Conversion c = ConvertRingtone(data.data(), data.size());
-  Conversion plain =
-      ConvertRingtone(data.data(), data.size(), ConvertOptions{false, false});
-  EXPECT_TRUE(c.ok == plain.ok && c.header == plain.header &&
-              c.track == plain.track && c.messages == plain.messages &&
-              c.error == plain.error)
-      << text.substr(0, 80);
-  EXPECT_TRUE(plain.warnings.empty());
+  Conversion c =
+      ConvertBothWays(std::vector<uint8_t>(text.begin(), text.end()));
   return {c.ok, c.header, c.track, c.messages, c.error};
 }
 

@@ -12,8 +12,6 @@ const int32_t kNoteOffsets[16] = {9, 10, 11, 11, 0, 1, 2,  3,
 
 namespace {
 
-constexpr uint32_t kWholeNoteTicks = 4 * kDivision;
-
 // The byte at text[i], or -1 past the end of the data.
 int ByteAt(const uint8_t* text, size_t size, size_t i) {
   return i < size ? text[i] : -1;
@@ -92,7 +90,7 @@ CONV_INLINE Element DecodeElement(const uint8_t* text, size_t size, size_t pos,
         e.ticks = 120;
         e.letterAt = pos + 2;
       } else {
-        e.ticks = 1920;
+        e.ticks = kWholeNoteTicks;
         e.letterAt = pos + 1;
       }
       break;
@@ -828,7 +826,6 @@ NotesRead TranslateNotes(const uint8_t* text, size_t size, size_t pos,
     used = static_cast<size_t>(out - track.data());
   }
   track.resize(used);
-  read.end = pos;
   read.pendingRest = rest;
   if (read.ok && report != nullptr && pos < size) {
     size_t after = pos;

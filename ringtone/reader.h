@@ -20,6 +20,27 @@ struct Settings {
   bool found = false;  // false when no ':' ends them
 };
 
+// The default length and the tempo a setting as written gives.
+inline int32_t LengthUsed(int32_t written) {
+  return written > 0 ? written : kDefaultLength;
+}
+inline int32_t BeatsUsed(int32_t written) {
+  return written > 0 ? written : kDefaultBeatsPerMinute;
+}
+
+constexpr uint32_t kMicrosecondsPerMinute = 60000000;
+constexpr uint32_t kMaxTempo = 0xFFFFFF;  // the tempo event holds 3 bytes
+
+// The tempo written for `beatsPerMinute` (1 or more): microseconds per
+// quarter note, within what the tempo event holds.
+inline uint32_t TempoOf(int32_t beatsPerMinute) {
+  uint32_t tempo =
+      kMicrosecondsPerMinute / static_cast<uint32_t>(beatsPerMinute);
+  if (tempo < 1)
+    return 1;
+  return tempo > kMaxTempo ? kMaxTempo : tempo;
+}
+
 // Reads the settings from text[pos] up to the next ':' (Settings::end).
 // Each b, d or o is a key: the byte behind it is skipped as its separator,
 // whatever it is, and a number is parsed after that; the number's digits
@@ -32,7 +53,6 @@ struct Settings {
 struct NotesRead {
   bool ok = true;
   std::string error;         // why the notes cannot be written, when !ok
-  size_t end = 0;            // where reading stopped
   uint64_t pendingRest = 0;  // rest ticks not yet put in front of an event
 };
 

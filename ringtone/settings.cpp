@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "midi/layout.h"
 #include "ringtone/reader.h"
 #include "ringtone/ringtone.h"
 
@@ -60,16 +61,13 @@ struct Item {
   size_t takes;     // keys the reader took inside it
 };
 
-constexpr uint32_t kMicrosecondsPerMinute = 60000000;
-constexpr uint32_t kMaxTempo = 0xFFFFFF;
-
 // What a value of `key` does to what plays, for a message.
 std::string Effect(uint8_t key, int32_t value) {
   if (key == 'b')
     return "it plays at " + std::to_string(value) + " beats per minute";
   if (key == 'd')
     return "notes without a length last " +
-           LengthName(1920 / static_cast<uint32_t>(value));
+           LengthName(kWholeNoteTicks / static_cast<uint32_t>(value));
   std::string effect = "every note without an octave digit is in octave " +
                        std::to_string(value);
   if (value == 0)
@@ -88,17 +86,15 @@ std::string Holds(const std::string& quotedItem, uint8_t key, int32_t value) {
 // What a value of `key` would be, for comparing with what is used.
 std::string Meant(uint8_t key, int32_t value) {
   if (key == 'd')
-    return LengthName(1920 / static_cast<uint32_t>(value));
+    return LengthName(kWholeNoteTicks / static_cast<uint32_t>(value));
   return std::to_string(value);
 }
 
 // The value used for a key's setting as given.
 int32_t Used(uint8_t key, int32_t value) {
   if (key == 'b')
-    return value > 0 ? value : kDefaultBeatsPerMinute;
-  if (key == 'd')
-    return value > 0 ? value : kDefaultLength;
-  return value;
+    return BeatsUsed(value);
+  return key == 'd' ? LengthUsed(value) : value;
 }
 
 std::vector<Item> ItemsOf(const uint8_t* text, size_t start, size_t end,
@@ -353,7 +349,8 @@ CONV_COLD void ReportSettings(Report& report, size_t start, size_t end,
     if (key == 'd' && !said && ((used & (used - 1)) != 0 || used > 32)) {
       Warn(report, WarningKind::kOddLength, where, [&] {
         return (lastItem ? quoted(*lastItem) + ": n" : std::string("N")) +
-               "otes without a length last " + LengthName(1920 / used) +
+               "otes without a length last " +
+               LengthName(kWholeNoteTicks / static_cast<uint32_t>(used)) +
                ", which no written length gives: lengths are 1, 2, 4, 8, 16 "
                "or 32";
       });

@@ -2,13 +2,8 @@
 
 #include <algorithm>
 
+#include "midi/layout.h"
 #include "ringtone/report.h"
-
-namespace {
-
-constexpr uint32_t kWholeNoteTicks = 1920;
-
-}  // namespace
 
 const char* KindName(WarningKind kind) {
   switch (kind) {
@@ -46,10 +41,15 @@ const char* KindName(WarningKind kind) {
 }
 
 TextPosition PositionOf(const uint8_t* text, size_t size, size_t offset) {
+  return PositionAfter(text, size, offset, 0, {1, 1, 0});
+}
+
+TextPosition PositionAfter(const uint8_t* text, size_t size, size_t offset,
+                           size_t from, TextPosition known) {
   if (offset > size)
     offset = size;
-  TextPosition position{1, 1, 0, size};
-  for (size_t i = 0; i < offset; ++i) {
+  TextPosition position = known;
+  for (size_t i = from; i < offset; ++i) {
     // A place on the line feed of a CR LF pair stands on the line the pair
     // ends, like the carriage return before it.
     if (text[i] == '\n' ||
@@ -59,10 +59,6 @@ TextPosition PositionOf(const uint8_t* text, size_t size, size_t offset) {
     }
   }
   position.column = offset - position.lineStart + 1;
-  size_t end = offset;
-  while (end < size && text[end] != '\r' && text[end] != '\n')
-    ++end;
-  position.lineEnd = end;
   return position;
 }
 

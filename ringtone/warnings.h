@@ -54,10 +54,6 @@ enum class WarningKind : uint8_t {
   kOctaveZero,       // notes without an octave digit end up in octave 0
 };
 
-// The number of warning kinds.
-constexpr size_t kWarningKinds =
-    static_cast<size_t>(WarningKind::kOctaveZero) + 1;
-
 // A short lower-case name for each kind, such as "underscore".
 [[nodiscard]] const char* KindName(WarningKind kind);
 
@@ -73,19 +69,23 @@ struct Warning {
   uint64_t count;                // places in all
 };
 
-// The line and column (both from 1, columns in bytes) of a text offset, and
-// the extent of its line without its line end (lineEnd is the offset
-// itself when the place is a line end). A carriage return, a line feed, or
-// the pair ends a line; a place on the line feed of a pair stands on the
-// line the pair ends.
+// The line and column (both from 1, columns in bytes) of a text offset,
+// and where its line starts. A carriage return, a line feed, or the pair
+// ends a line; a place on the line feed of a pair stands on the line the
+// pair ends.
 struct TextPosition {
   size_t line;
   size_t column;
   size_t lineStart;
-  size_t lineEnd;
 };
 [[nodiscard]] TextPosition PositionOf(const uint8_t* text, size_t size,
                                       size_t offset);
+
+// The same, counted on from `known`, the position of the earlier offset
+// `from`, without reading the text before it again.
+[[nodiscard]] TextPosition PositionAfter(const uint8_t* text, size_t size,
+                                         size_t offset, size_t from,
+                                         TextPosition known);
 
 // Up to `limit` bytes of text as a warning quotes them, in double quotes:
 // printable ASCII as itself, any other byte as \xNN, and "..." after the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ringtone/ringtone.h"
+#include "tests/conversion.h"
 #include "tests/tune.h"
 
 namespace {
@@ -16,13 +17,7 @@ namespace {
 // text, in text order, the first first.
 std::string WarningsFor(const std::string& text) {
   std::vector<uint8_t> data(text.begin(), text.end());
-  Conversion c = ConvertRingtone(data.data(), data.size());
-  Conversion plain =
-      ConvertRingtone(data.data(), data.size(), ConvertOptions{false, false});
-  EXPECT_TRUE(c.ok == plain.ok && c.header == plain.header &&
-              c.track == plain.track && c.messages == plain.messages &&
-              c.error == plain.error)
-      << text;
+  Conversion c = ConvertBothWays(data);
   std::string lines;
   for (const Warning& warning : c.warnings) {
     EXPECT_EQ(std::min<uint64_t>(warning.count, kMaxPlaces),
