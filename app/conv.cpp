@@ -12,11 +12,19 @@
 #include "app/diagnostics.h"
 #include "app/files.h"
 #include "dump/dump.h"
+#include "midi/check.h"
 #include "platform/terminal.h"
 #include "platform/write.h"
 #include "ringtone/ringtone.h"
+#include "tune/tune.h"
 
 namespace {
+
+#ifdef _WIN32
+constexpr const char* kFolderSeparators = "/\\:";
+#else
+constexpr const char* kFolderSeparators = "/";
+#endif
 
 const char kTitle[] = "\nTavolet < > MIDI v1.0 QDT\n\n";
 const char kUsage[] =
@@ -27,24 +35,64 @@ const char kUsage[] =
     "\n"
     "Usage: %s [input]\n";
 
-// Why the usage is shown, if it is: an argument beginning with '-' asks
-// for it; one beginning with '/' does too, unless a file of that name
-// exists (an absolute path), and then `missing` names it.
-bool UsageWanted(int argc, char** argv, const char*& missing) {
-  missing = nullptr;
-  if (argc < 2)
-    return true;
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] == '-')
-      return true;
+// What the command line asks for.
+struct Arguments {
+  std::vector<const char*> files;
+  uint32_t track = 0;    // --track=N, 0 when not given
+  uint32_t channel = 0;  // --channel=N
+  bool usage = false;
+  const char* missing = nullptr;  // an absolute path that names nothing
+  std::string wrong;              // why an option's value cannot be used
+};
+
+// The value of `--name=N` in `argument`, from 1 to `most`; false if the
+// argument is not that option.
+bool OptionValue(const char* argument, std::string_view name, uint32_t most,
+                 uint32_t& value, std::string& wrong) {
+  std::string_view given(argument);
+  if (given.size() < name.size() + 1 || given.substr(0, name.size()) != name ||
+      given[name.size()] != '=')
+    return false;
+  std::string_view digits = given.substr(name.size() + 1);
+  uint64_t number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9' || number > most) {
+      number = 0;
+      break;
+    }
+    number = number * 10 + static_cast<uint64_t>(c - '0');
   }
+  if (number < 1 || number > most)
+    wrong = std::string(given) + ": give a number from 1 to " +
+            std::to_string(most);
+  value = static_cast<uint32_t>(number);
+  return true;
+}
+
+// Reads the command line. An argument beginning with '-' asks for the usage
+// unless it is --track=N or --channel=N; one beginning with '/' does too,
+// unless a file of that name exists (an absolute path).
+Arguments ReadArguments(int argc, char** argv) {
+  Arguments arguments;
   for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] == '/' && !PathExists(argv[i])) {
-      missing = argv[i];
-      return true;
+    if (argv[i][0] != '-') {
+      arguments.files.push_back(argv[i]);
+    } else if (!OptionValue(argv[i], "--track", 65535, arguments.track,
+                            arguments.wrong) &&
+               !OptionValue(argv[i], "--channel", 16, arguments.channel,
+                            arguments.wrong)) {
+      arguments.usage = true;
     }
   }
-  return false;
+  if (arguments.files.empty())
+    arguments.usage = true;
+  for (const char* file : arguments.files) {
+    if (!arguments.usage && file[0] == '/' && !PathExists(file)) {
+      arguments.missing = file;
+      arguments.usage = true;
+    }
+  }
+  return arguments;
 }
 
 // A failed write shows in standard output's error indicator, which Finish
@@ -120,38 +168,101 @@ std::string WarningLines(const std::vector<uint8_t>& data,
   return FormatWarnings(data.data(), data.size(), name, warnings, &excerpts);
 }
 
+// The name of the file without its folder and extension.
+std::string StemOf(std::string_view name, size_t extension) {
+  std::string_view stem = name.substr(0, extension - 1);
+  size_t slash = stem.find_last_of(kFolderSeparators);
+  return std::string(slash == stem.npos ? stem : stem.substr(slash + 1));
+}
+
+// A MIDI file that conv did not write is the user's own piece: a ringtone
+// never replaces it.
+bool IsOthersMidi(const std::string& name) {
+  if (!PathExists(name.c_str()))
+    return false;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!LoadFileAt(name.c_str(), bytes, error) || bytes.size() < 4 ||
+      std::memcmp(bytes.data(), "MThd", 4) != 0)
+    return false;
+  return !CheckWrittenMidi(bytes.data(), bytes.size(), error);
+}
+
+// Lists the MIDI file, then writes the ringtone of its tune under a name
+// that no file has yet.
+int ListAndWriteTune(const std::vector<uint8_t>& data, std::string_view in,
+                     const std::string& outName, const Arguments& arguments,
+                     size_t extension) {
+  Print(Announce(in, outName, ""));
+  static TextOut listing;  // static: its 64 KB buffer costs nothing to set up
+  listing.file = stdout;
+  ListMidi(data.data(), data.size(), listing);
+  Flush(listing);
+  // The ringtone is written even when the listing cannot be: the failure
+  // to report is told once the work is done, with its own reason.
+  int listingError = std::fflush(stdout) != 0 || std::ferror(stdout) ? errno : 0;
+  TuneOptions options;
+  options.track = arguments.track;
+  options.channel = arguments.channel;
+  options.fileName = StemOf(in, extension);
+  TuneText tune = RingtoneFromMidi(data.data(), data.size(), options);
+  if (!tune.ok)
+    return Fail(std::string(in) + ": " + tune.error);
+  WriteResult written = WriteFileAtomic(
+      outName,
+      {{reinterpret_cast<const uint8_t*>(tune.text.data()), tune.text.size()}},
+      Existing::kKeep);
+  if (!written.ok && written.exists)
+    return Fail(outName +
+                ": not written: a file of that name is already there (where "
+                "letter case is ignored, in any case), and conv replaces "
+                "none; move it away to write the ringtone");
+  if (!written.ok)
+    return Fail(outName + ": " + written.error);
+  if (listingError != 0)
+    return Fail(std::string("standard output: ") + std::strerror(listingError));
+  std::string lines;
+  for (const std::string& warning : tune.warnings)
+    lines += std::string(in) + ": warning: " + warning + "\n";
+  return Finish(0, lines);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   (void)std::fputs(kTitle, stdout);  // checked by Finish, as in Print
-  const char* missing = nullptr;
-  if (UsageWanted(argc, argv, missing)) {
+  Arguments arguments = ReadArguments(argc, argv);
+  if (arguments.usage) {
     std::printf(kUsage, argc > 0 ? argv[0] : "conv");
-    if (missing != nullptr) {
+    if (arguments.missing != nullptr) {
       int status = Finish(1);
-      Say(std::string("conv: ") + missing + ": " + std::strerror(ENOENT) +
-          "\n");
+      Say(std::string("conv: ") + arguments.missing + ": " +
+          std::strerror(ENOENT) + "\n");
       return status;
     }
     return Finish(1);
   }
+  if (!arguments.wrong.empty())
+    return Fail(arguments.wrong);
 
-  const char* inName = argv[1];
-  if (argc > 2) {
-    size_t at = FindExtension(inName);
-    bool listed = at != std::string::npos &&
-                  EqualIgnoringCase(std::string_view(inName).substr(at), "MID");
+  const char* inName = arguments.files[0];
+  std::string_view in(inName);
+  size_t extension = FindExtension(in);
+  bool listed = extension != std::string::npos &&
+                EqualIgnoringCase(in.substr(extension), "MID");
+  if (arguments.files.size() > 1)
     Say(std::string("conv: warning: only ") + inName +
         (listed ? " is listed" : " is converted") +
         ": conv takes one file; convert several with a loop\n");
-  }
+  if ((arguments.track != 0 || arguments.channel != 0) && !listed)
+    return Fail(std::string(inName) +
+                ": --track and --channel choose the part of a MIDI file "
+                "that becomes a ringtone; this is no .mid file");
   std::vector<uint8_t> data;
   std::string error;
   if (!LoadFileAt(inName, data, error))
     return Fail(std::string(inName) + ": " + error);
 
-  std::string_view in(inName);
-  size_t extension = FindExtension(in);
   if (extension == std::string::npos)
     return NothingDone(in, in.rfind('.') == 0 && in.find('/') == in.npos
                                ? "a '.' at the start of the name does not "
@@ -164,22 +275,21 @@ int main(int argc, char** argv) {
   // The output name is the input's with the other extension, in capitals.
   std::string outName(in.substr(0, extension));
   outName += toText ? "TXT" : "MID";
-  if (toText) {
-    Print(Announce(in, outName, ""));
-    static TextOut listing;  // static: its 64 KB buffer costs nothing to set up
-    listing.file = stdout;
-    ListMidi(data.data(), data.size(), listing);
-    Flush(listing);
-    return Finish(0);
-  }
+  if (toText)
+    return ListAndWriteTune(data, in, outName, arguments, extension);
   Conversion conversion = ConvertRingtone(data.data(), data.size());
   Print(Announce(in, outName, conversion.messages));
   if (!conversion.ok)
     return Fail(std::string(in) + ": " + conversion.error);
-  if (!WriteFileAtomic(outName,
-                       {{conversion.header.data(), conversion.header.size()},
-                        {conversion.track.data(), conversion.track.size()}},
-                       error))
-    return Fail(outName + ": " + error);
+  if (IsOthersMidi(outName))
+    return Fail(outName +
+                ": not replaced: a MIDI file that conv did not write, such "
+                "as your own piece; move it away to write the ringtone's");
+  WriteResult written =
+      WriteFileAtomic(outName,
+                      {{conversion.header.data(), conversion.header.size()},
+                       {conversion.track.data(), conversion.track.size()}});
+  if (!written.ok)
+    return Fail(outName + ": " + written.error);
   return Finish(0, WarningLines(data, in, conversion.warnings));
 }

@@ -64,6 +64,17 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
   return false;
 }
 
+// Without MOVEFILE_REPLACE_EXISTING the move fails on any file there.
+bool MoveToNewName(const std::string& from, const std::string& to) {
+  if (MoveFileExA(from.c_str(), to.c_str(), 0))
+    return true;
+  DWORD why = GetLastError();
+  errno = why == ERROR_ALREADY_EXISTS || why == ERROR_FILE_EXISTS ? EEXIST
+          : why == ERROR_ACCESS_DENIED                            ? EACCES
+                                                                  : EIO;
+  return false;
+}
+
 #else
 
 FILE* CreateTemporary(const std::string& folder, std::string& tempName) {
@@ -90,6 +101,25 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+// A hard link is made only where no file stands under the name, whatever
+// the case of its letters on a file system that ignores case, and in one
+// step, so that nothing written in between is replaced.
+bool MoveToNewName(const std::string& from, const std::string& to) {
+  if (link(from.c_str(), to.c_str()) == 0) {
+    (void)unlink(from.c_str());
+    return true;
+  }
+  if (errno == EEXIST)
+    return false;
+  // File systems without hard links: the same question, asked first.
+  struct stat status;
+  if (lstat(to.c_str(), &status) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 #endif
 
 }  // namespace
@@ -111,14 +141,13 @@ void AdviseLargeBuffer(void* data, size_t size) {
 #endif
 }
 
-bool WriteFileAtomic(const std::string& name,
-                     std::initializer_list<Block> blocks, std::string& error) {
+WriteResult WriteFileAtomic(const std::string& name,
+                            std::initializer_list<Block> blocks,
+                            Existing existing) {
   std::string tempName;
   FILE* file = CreateTemporary(FolderOf(name), tempName);
-  if (file == nullptr) {
-    error = std::strerror(errno);
-    return false;
-  }
+  if (file == nullptr)
+    return {false, false, std::strerror(errno)};
   int failure = 0;
   errno = 0;
   for (const Block& block : blocks) {
@@ -130,13 +159,14 @@ bool WriteFileAtomic(const std::string& name,
     failure = errno ? errno : EIO;
   if (std::fclose(file) != 0 && failure == 0)
     failure = errno ? errno : EIO;
-  if (failure == 0 && !ReplaceFile(tempName, name))
+  if (failure == 0 && !(existing == Existing::kKeep
+                             ? MoveToNewName(tempName, name)
+                             : ReplaceFile(tempName, name)))
     failure = errno ? errno : EIO;
   if (failure != 0) {
     // The first failure is the one worth reporting.
     (void)std::remove(tempName.c_str());
-    error = std::strerror(failure);
-    return false;
+    return {false, failure == EEXIST, std::strerror(failure)};
   }
-  return true;
+  return {true, false, ""};
 }

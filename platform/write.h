@@ -19,9 +19,24 @@ struct Block {
   size_t size;
 };
 
+// What becomes of a file that already stands under the name written.
+enum class Existing {
+  kReplace,  // the new file takes its place
+  kKeep,     // nothing is written; `exists` is set
+};
+
 // Writes the blocks, one write each, to a new file in the folder of `name`,
 // then puts it in place of `name`: the file is either absent, left as it
-// was, or complete. Returns false with the reason in `error`.
-[[nodiscard]] bool WriteFileAtomic(const std::string& name,
-                                   std::initializer_list<Block> blocks,
-                                   std::string& error);
+// was, or complete. With Existing::kKeep a file already there, under that
+// name or, where the file system ignores case, under the same name in other
+// letters, is never replaced, not even by a file written at the same time.
+// Returns false with the reason in `error`, and `exists` set when the reason
+// is a file already there.
+struct WriteResult {
+  bool ok;
+  bool exists;
+  std::string error;
+};
+[[nodiscard]] WriteResult WriteFileAtomic(const std::string& name,
+                                          std::initializer_list<Block> blocks,
+                                          Existing existing = Existing::kReplace);

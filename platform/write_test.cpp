@@ -12,11 +12,10 @@ class AtomicWrite : public TempDir {};
 TEST_F(AtomicWrite, WritesBlocksInOrderAndReplacesAnOldFile) {
   WriteFile("out.MID", "old contents that are longer");
   std::vector<uint8_t> first = BytesOf("head"), second = BytesOf("body");
-  std::string error;
-  ASSERT_TRUE(WriteFileAtomic(
+  WriteResult written = WriteFileAtomic(
       Path("out.MID"),
-      {{first.data(), first.size()}, {second.data(), second.size()}}, error))
-      << error;
+      {{first.data(), first.size()}, {second.data(), second.size()}});
+  ASSERT_TRUE(written.ok) << written.error;
   EXPECT_EQ("headbody", ReadFile("out.MID"));
   EXPECT_EQ("out.MID", Listing());  // no temporary file is left
 }
@@ -24,15 +23,45 @@ TEST_F(AtomicWrite, WritesBlocksInOrderAndReplacesAnOldFile) {
 TEST_F(AtomicWrite, FailedWriteLeavesNothingBehind) {
   std::filesystem::create_directory(Path("out.MID"));
   std::vector<uint8_t> bytes = BytesOf("data");
-  std::string error;
-  EXPECT_FALSE(
-      WriteFileAtomic(Path("out.MID"), {{bytes.data(), bytes.size()}}, error));
-  EXPECT_EQ("Is a directory", error);
+  WriteResult written =
+      WriteFileAtomic(Path("out.MID"), {{bytes.data(), bytes.size()}});
+  EXPECT_FALSE(written.ok);
+  EXPECT_EQ("Is a directory", written.error);
   EXPECT_EQ("out.MID", Listing());
 
-  EXPECT_FALSE(WriteFileAtomic(Path("no/such/folder/out.MID"),
-                               {{bytes.data(), bytes.size()}}, error));
-  EXPECT_EQ("No such file or directory", error);
+  written = WriteFileAtomic(Path("no/such/folder/out.MID"),
+                            {{bytes.data(), bytes.size()}});
+  EXPECT_FALSE(written.ok);
+  EXPECT_FALSE(written.exists);
+  EXPECT_EQ("No such file or directory", written.error);
+}
+
+// A name already taken keeps what it names: a file, a folder, a link to the
+// user's file under other letters (as a file system that ignores case
+// shows song.txt when song.TXT is asked for), even a link to nothing.
+TEST_F(AtomicWrite, KeepsWhatIsAlreadyThere) {
+  WriteFile("song.txt", "the user's own ringtone");
+  std::filesystem::create_symlink("song.txt", Path("song.TXT"));
+  std::filesystem::create_symlink("nothing", Path("dangling.TXT"));
+  std::filesystem::create_directory(Path("folder.TXT"));
+  WriteFile("plain.TXT", "older");
+  std::vector<uint8_t> bytes = BytesOf("new");
+  for (const char* name : {"song.TXT", "dangling.TXT", "folder.TXT",
+                           "plain.TXT"}) {
+    WriteResult written = WriteFileAtomic(
+        Path(name), {{bytes.data(), bytes.size()}}, Existing::kKeep);
+    EXPECT_FALSE(written.ok) << name;
+    EXPECT_TRUE(written.exists) << name;
+    EXPECT_EQ("File exists", written.error) << name;
+  }
+  EXPECT_EQ("the user's own ringtone", ReadFile("song.txt"));
+  EXPECT_EQ("older", ReadFile("plain.TXT"));
+  EXPECT_EQ("dangling.TXT folder.TXT plain.TXT song.TXT song.txt", Listing());
+
+  WriteResult written = WriteFileAtomic(
+      Path("new.TXT"), {{bytes.data(), bytes.size()}}, Existing::kKeep);
+  ASSERT_TRUE(written.ok) << written.error;
+  EXPECT_EQ("new", ReadFile("new.TXT"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "midi/check.h"
 #include "tests/conv_runner.h"
+#include "tests/midi_file.h"
 #include "tests/test_util.h"
 #include "tests/tune.h"
 
@@ -31,14 +32,173 @@ TEST_F(Conv, ConvertsARingtoneIntoAMidiFileBesideIt) {
   EXPECT_EQ("tune.MID tune.txt", WorkListing());
 }
 
-TEST_F(Conv, ListsAMidiFileWithoutWritingAnything) {
+TEST_F(Conv, ListsAMidiFileAndWritesTheRingtoneItAnnounces) {
   std::vector<uint8_t> bytes = Bytes(kTuneBytes);
   Write("song.Mid", std::string(bytes.begin(), bytes.end()));
   Result r = Run({"song.Mid"});
   EXPECT_EQ(kTitle + "Convert song.Mid to song.TXT\n" + kTuneListing, r.out);
   EXPECT_EQ("", r.err);
   EXPECT_EQ(0, r.status);
-  EXPECT_EQ("song.Mid", WorkListing());
+  EXPECT_EQ("song:d=4,o=5,b=120:8c,d,p,f.6,2p\n", Read("song.TXT"));
+  EXPECT_EQ("song.Mid song.TXT", WorkListing());
+
+  // The ringtone converts back, without a warning, into the same file.
+  std::filesystem::rename(dir_ / "work" / "song.TXT",
+                          dir_ / "work" / "back.txt");
+  r = Run({"back.txt"});
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read("back.MID"))));
+}
+
+// Nothing of the user's is replaced: a ringtone already there, or the
+// user's own song.txt where the file system ignores case (shown here by a
+// link from song.TXT to it, as such a file system resolves the name).
+TEST_F(Conv, WritesNoRingtoneOverAFileAlreadyThere) {
+  std::vector<uint8_t> bytes = Bytes(kTuneBytes);
+  Write("song.mid", std::string(bytes.begin(), bytes.end()));
+  Write("song.txt", "Mine:d=4,o=5,b=100:c");
+  std::filesystem::create_symlink("song.txt", dir_ / "work" / "song.TXT");
+  Result r = Run({"song.mid"});
+  EXPECT_EQ(kTitle + "Convert song.mid to song.TXT\n" + kTuneListing, r.out);
+  EXPECT_EQ(
+      "conv: song.TXT: not written: a file of that name is already there "
+      "(where letter case is ignored, in any case), and conv replaces none; "
+      "move it away to write the ringtone\n",
+      r.err);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("Mine:d=4,o=5,b=100:c", Read("song.txt"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "work" / "song.TXT"));
+  EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(dir_ / "work"),
+                             std::filesystem::directory_iterator()));
+}
+
+// The text direction keeps a MIDI file that conv did not write, under the
+// name or, where case is ignored, under other letters; it replaces its own
+// files and files that are no MIDI file, as always.
+TEST_F(Conv, ReplacesNoMidiFileItDidNotWrite) {
+  Write("song.txt", kTuneText);
+  std::vector<uint8_t> own = Bytes(kTuneBytes);
+  struct Case {
+    const char* what;
+    std::string there;
+    bool kept;
+  };
+  std::vector<uint8_t> format1 = Bytes(kTuneBytes);
+  format1[9] = 1;  // format 1: no file conv writes
+  std::vector<uint8_t> cut(own.begin(), own.end() - 1);
+  const Case cases[] = {
+      {"a file conv wrote", std::string(own.begin(), own.end()), false},
+      {"no MIDI file", "some notes of mine", false},
+      {"a format 1 file", std::string(format1.begin(), format1.end()), true},
+      {"a file cut short", std::string(cut.begin(), cut.end()), true},
+      {"a header alone", "MThd", true},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir_ / "work" / "song.MID");
+    std::filesystem::remove(dir_ / "work" / "Song.mid");
+    Write("Song.mid", c.there);
+    std::filesystem::create_symlink("Song.mid", dir_ / "work" / "song.MID");
+    Result r = Run({"song.txt"});
+    EXPECT_EQ(kTitle + "Convert song.txt to song.MID\nName: Tune\n"
+                       "BPM: 120, dur = 4, scale = 5\n",
+              r.out)
+        << c.what;
+    if (c.kept) {
+      EXPECT_EQ(
+          "conv: song.MID: not replaced: a MIDI file that conv did not "
+          "write, such as your own piece; move it away to write the "
+          "ringtone's\n",
+          r.err)
+          << c.what;
+      EXPECT_EQ(1, r.status) << c.what;
+      EXPECT_EQ(c.there, Read("Song.mid")) << c.what;
+    } else {
+      EXPECT_EQ("", r.err) << c.what;
+      EXPECT_EQ(0, r.status) << c.what;
+      EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read("song.MID")))) << c.what;
+    }
+  }
+}
+
+TEST_F(Conv, TakesThePartOfAMidiFileThatIsAsked) {
+  std::vector<uint8_t> file = MidiFileOf(
+      1, 480,
+      {"00 FF 03 04 53 6F 6E 67 00 FF 2F 00",
+       NotesTrack({{0, 480, 72}, {480, 480, 74}}, "Flute"),
+       NotesTrack({{0, 960, 48, 1}, {0, 480, 60, 2}, {480, 480, 62, 2}})});
+  Write("duo.mid", std::string(file.begin(), file.end()));
+  struct Case {
+    std::vector<std::string> args;
+    std::string text;  // empty when nothing is written
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--track=3", "--channel=3", "duo.mid"},
+       "Song:d=4,o=5,b=120:c,d\n",
+       "duo.mid: warning: plays track 3 channel 3 (2 notes), as asked; left "
+       "out: track 2 channel 1 \"Flute\" (2 notes), track 3 channel 2 (1 "
+       "note): choose another with --track and --channel\n"},
+      {{"duo.mid", "--track=2"}, "Song:d=4,o=6,b=120:c,d\n", ""},
+      {{"duo.mid", "--channel=2"}, "Song:d=2,o=4,b=120:c\n", ""},
+      {{"duo.mid", "--track=4"},
+       "",
+       "conv: duo.mid: no notes in track 4: the parts with notes are track 2 "
+       "channel 1 \"Flute\" (2 notes), track 3 channel 2 (1 note), track 3 "
+       "channel 3 (2 notes)\n"},
+      {{"duo.mid", "--channel=17"},
+       "",
+       "conv: --channel=17: give a number from 1 to 16\n"},
+      {{"duo.mid", "--track=x"}, "", "conv: --track=x: give a number from 1 to 65535\n"},
+      {{"--track=2", "tune.txt"},
+       "",
+       "conv: tune.txt: --track and --channel choose the part of a MIDI file "
+       "that becomes a ringtone; this is no .mid file\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir_ / "work" / "duo.TXT");
+    Result r = Run(c.args);
+    std::string args;
+    for (const std::string& arg : c.args)
+      args += arg + " ";
+    EXPECT_EQ(c.err.find("conv: ") == 0 ? 1 : 0, r.status) << args;
+    if (!c.text.empty() || c.err.find("conv: ") != 0)
+      EXPECT_EQ(c.text, Read("duo.TXT")) << args;
+    else
+      EXPECT_FALSE(std::filesystem::exists(dir_ / "work" / "duo.TXT")) << args;
+    // Choosing the tune drew a warning of what was left out, unless asked.
+    EXPECT_EQ(c.err, r.err.substr(0, c.err.size())) << args;
+  }
+  // An option conv does not know shows the usage, as before.
+  Result r = Run({"duo.mid", "--part=2"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.out.find("Usage: "));
+}
+
+TEST_F(Conv, WritesNoRingtoneOfAFileWithNothingToPlay) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"no MIDI file", BytesOf("RIFF not a song"),
+       "conv: x.mid: not a MIDI file: it does not begin with a MIDI header\n"},
+      {"a tempo alone", MidiFileOf(0, 480, {"00 FF 51 03 07 A1 20 00 FF 2F 00"}),
+       "conv: x.mid: nothing to play: the file has no notes\n"},
+      {"drums alone", MidiFileOf(0, 480, {NotesTrack({{0, 60, 36, 9}})}),
+       "conv: x.mid: nothing to play: only percussion (channel 10) has "
+       "notes\n"},
+      {"notes of no length", MidiFileOf(0, 480, {"00 90 3C 64 00 80 3C 40"}),
+       "conv: x.mid: nothing to play: the notes of track 1 channel 1 (1 note) "
+       "have no length\n"},
+  };
+  for (const Case& c : cases) {
+    Write("x.mid", std::string(c.file.begin(), c.file.end()));
+    Result r = Run({"x.mid"});
+    EXPECT_EQ(c.err, r.err) << c.what;
+    EXPECT_EQ(1, r.status) << c.what;
+    EXPECT_EQ("x.mid", WorkListing()) << c.what;
+  }
 }
 
 TEST_F(Conv, ChoosesTheDirectionByTheLastExtension) {
@@ -442,6 +602,7 @@ TEST_F(Conv, ListsFilesWrittenByAnotherProgram) {
                               Quote(Path("work/song.mid")))
                                  .c_str()))
         << c.csv;
+    std::filesystem::remove(dir_ / "work" / "song.TXT");
     Result r = Run({"song.mid"});
     EXPECT_EQ(kTitle + "Convert song.mid to song.TXT\n" + c.listing, r.out)
         << c.csv;
@@ -471,6 +632,7 @@ TEST_F(Conv, ListsWhatItConvertedAsAnotherReaderSeesIt) {
     Result converted = Run({"tune.txt"});
     ASSERT_EQ(0, converted.status) << ringtone;
     EXPECT_EQ("", converted.err) << ringtone;  // each one is in the usual form
+    std::filesystem::remove(dir_ / "work" / "tune.TXT");
     Result r = Run({"tune.MID"});
     EXPECT_EQ(kTitle + "Convert tune.MID to tune.TXT\n" +
                   ListingByAnotherReader("tune.MID"),
@@ -558,17 +720,23 @@ TEST_F(ConvPosix, ConvertsAFiftyMegabyteRingtoneInMemoryLinearInItsSize) {
 TEST_F(Conv, ListsWhatIsThereOfAChunkClaimingFourGigabytes) {
   std::vector<uint8_t> bytes = Bytes(
       "4D 54 68 64 00 00 00 06 00 00 00 01 01 E0 4D 54 72 6B FF FF FF FF "
-      "00 FF 51 03 07 A1 20 00 90 3C 64");
+      "00 FF 51 03 07 A1 20 00 90 3C 64 83 60 80 3C 64 00 90 3E 64");
   Write("huge.mid", std::string(bytes.begin(), bytes.end()));
   Result r = Run({"huge.mid"});
   EXPECT_EQ(
       kTitle +
           "Convert huge.mid to huge.TXT\nType: 0\nNum MTRK: 1\nTime: 480\n"
           "MTRK\nET: 0     Tempo: 500000, BPM = 120\n"
-          "ET: 0     NoteOn: ch=0 note=C, dur=100\nUnexpected end of data\n",
+          "ET: 0     NoteOn: ch=0 note=C, dur=100\n"
+          "ET: 480     NoteOff: ch=0 note=60, dur=100\n"
+          "ET: 0     NoteOn: ch=0 note=D, dur=100\nUnexpected end of data\n",
       r.out);
-  EXPECT_EQ("", r.err);
+  EXPECT_EQ("huge.mid: warning: 1 track is cut off or damaged: what comes "
+            "before plays\nhuge.mid: warning: 1 note never ends: each lasts "
+            "to the end of its track\n",
+            r.err);
   EXPECT_EQ(0, r.status);
+  EXPECT_EQ("huge:d=4,o=5,b=120:c\n", Read("huge.TXT"));
 }
 
 }  // namespace

@@ -1,0 +1,282 @@
+#include "tune/text.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kMicrosecondsPerMinute = 60000000;
+constexpr uint32_t kSlowestTempo = 0xFFFFFF;  // what a tempo event holds
+constexpr uint64_t kWholeTicks = 4 * kTicksPerQuarter;
+constexpr size_t kNameBytes = 31;
+
+// The written lengths, in the order a default is preferred when two give
+// texts of the same size.
+constexpr int32_t kLengths[] = {4, 8, 16, 2, 1, 32};
+
+// The tempo conv writes for a setting of `beats`.
+uint32_t TempoOf(int64_t beats) {
+  int64_t tempo = kMicrosecondsPerMinute / beats;
+  if (tempo < 1)
+    return 1;
+  return tempo > kSlowestTempo ? kSlowestTempo : static_cast<uint32_t>(tempo);
+}
+
+// How a note of `ticks` is written when a note without a length lasts
+// `plain`: a length (0 for none) and a dot.
+struct Form {
+  bool ok;
+  int32_t length;
+  bool dot;
+};
+Form NoteForm(uint64_t ticks, uint64_t plain) {
+  if (ticks == plain)
+    return {true, 0, false};
+  if (ticks == plain * 3 / 2)
+    return {true, 0, true};
+  for (int32_t length : kLengths) {
+    uint64_t written = kWholeTicks / static_cast<uint64_t>(length);
+    if (ticks == written)
+      return {true, length, false};
+    if (ticks == written * 3 / 2)
+      return {true, length, true};
+  }
+  return {false, 0, false};
+}
+
+bool IsWrittenLength(uint64_t ticks) {
+  for (int32_t length : kLengths) {
+    if (ticks == kWholeTicks / static_cast<uint64_t>(length))
+      return true;
+  }
+  return false;
+}
+
+// The pauses that make a rest of `ticks`, longest first, when a pause
+// without a length lasts `plain`; false if none do. Pauses take no dot.
+bool RestForm(uint64_t ticks, uint64_t plain, std::vector<uint64_t>& pauses) {
+  pauses.clear();
+  if (ticks > kLongestRestTicks)
+    return false;
+  if (plain != 0 && !IsWrittenLength(plain)) {
+    // Every written length is a multiple of a 32nd: the rest of another
+    // default's pauses must leave a multiple of it.
+    uint64_t count = 0;
+    while (count * plain <= ticks && (ticks - count * plain) % 60 != 0)
+      ++count;
+    if (count * plain > ticks)
+      return false;
+    pauses.assign(count, plain);
+    ticks -= count * plain;
+  }
+  for (uint64_t written = kWholeTicks; written >= 60; written /= 2) {
+    while (ticks >= written) {
+      pauses.push_back(written);
+      ticks -= written;
+    }
+  }
+  return ticks == 0;
+}
+
+int DigitsOf(int32_t value) {
+  return value >= 10 ? 2 : 1;
+}
+
+// The bytes the notes and rests take with a default length of `plain`
+// ticks, octave digits and separators left out; -1 if some cannot be
+// written.
+int64_t LengthBytes(const Line& line, uint64_t plain) {
+  int64_t bytes = 0;
+  uint64_t at = 0;
+  std::vector<uint64_t> pauses;
+  auto restBytes = [&](uint64_t ticks) -> bool {
+    if (!RestForm(ticks, plain, pauses))
+      return false;
+    for (uint64_t pause : pauses) {
+      bytes += 2;  // the 'p' and its ','
+      if (pause != plain)
+        bytes += DigitsOf(static_cast<int32_t>(kWholeTicks / pause));
+    }
+    return true;
+  };
+  for (const LineNote& note : line.notes) {
+    if (!restBytes(note.start - at))
+      return -1;
+    Form form = NoteForm(note.length, plain);
+    if (!form.ok)
+      return -1;
+    bytes += (form.length ? DigitsOf(form.length) : 0) + (form.dot ? 1 : 0);
+    at = note.start + note.length;
+  }
+  if (!restBytes(line.end - at))
+    return -1;
+  return bytes;
+}
+
+// The default octave: where most notes are, or 10 when a note lies above
+// b9, which only an octave of 10 without a digit reaches. Never 0, which
+// the reader takes as forgotten.
+int32_t DefaultOctave(const Line& line) {
+  size_t counts[11] = {};
+  for (const LineNote& note : line.notes)
+    ++counts[note.pitch / 12];
+  if (counts[10] > 0)
+    return 10;
+  int32_t best = 5;
+  for (int32_t octave = 1; octave <= 9; ++octave) {
+    if (counts[octave] > counts[best] ||
+        (counts[octave] == counts[best] &&
+         std::abs(octave - 5) < std::abs(best - 5)))
+      best = octave;
+  }
+  return best;
+}
+
+void AppendElement(std::string& text, const char* body, int32_t length,
+                   bool dot, int32_t octave) {
+  if (!text.empty() && text.back() != ':')
+    text += ',';
+  if (length > 0)
+    text += std::to_string(length);
+  text += body;
+  if (dot)
+    text += '.';
+  if (octave >= 0)
+    text += static_cast<char>('0' + octave);
+}
+
+void AppendRest(std::string& text, uint64_t ticks, uint64_t plain) {
+  std::vector<uint64_t> pauses;
+  (void)RestForm(ticks, plain, pauses);  // checked by LengthBytes
+  for (uint64_t pause : pauses) {
+    int32_t length =
+        pause == plain ? 0 : static_cast<int32_t>(kWholeTicks / pause);
+    AppendElement(text, "p", length, false, -1);
+  }
+}
+
+const char* const kPitchNames[12] = {"c",  "c#", "d",  "d#", "e",  "f",
+                                     "f#", "g",  "g#", "a",  "a#", "b"};
+
+std::string Write(const std::string& name, int32_t beats, int32_t length,
+                  const Line& line) {
+  uint64_t plain = kWholeTicks / static_cast<uint64_t>(length);
+  int32_t octave = DefaultOctave(line);
+  std::string text = name;
+  text += ":d=" + std::to_string(length) + ",o=" + std::to_string(octave) +
+          ",b=" + std::to_string(beats) + ":";
+  text.reserve(text.size() + line.notes.size() * 6 + 16);
+  uint64_t at = 0;
+  for (const LineNote& note : line.notes) {
+    AppendRest(text, note.start - at, plain);
+    Form form = NoteForm(note.length, plain);
+    int32_t noteOctave = note.pitch / 12;
+    AppendElement(text, kPitchNames[note.pitch % 12], form.length, form.dot,
+                  noteOctave == octave ? -1 : noteOctave);
+    at = note.start + note.length;
+  }
+  AppendRest(text, line.end - at, plain);
+  text += '\n';
+  return text;
+}
+
+// The first note length or rest that the written lengths alone do not give.
+struct Unwritten {
+  uint64_t ticks;
+  bool note;
+};
+Unwritten FirstUnwritten(const Line& line) {
+  std::vector<uint64_t> pauses;
+  uint64_t at = 0;
+  for (const LineNote& note : line.notes) {
+    if (!RestForm(note.start - at, kTicksPerQuarter, pauses))
+      return {note.start - at, false};
+    if (!NoteForm(note.length, kTicksPerQuarter).ok)
+      return {note.length, true};
+    at = note.start + note.length;
+  }
+  return {line.end - at, false};
+}
+
+}  // namespace
+
+int32_t BeatsFor(uint32_t tempo, bool slowest) {
+  int64_t lowest = slowest ? 1 : 4;
+  int64_t guess = tempo == 0 ? kMicrosecondsPerMinute
+                             : int64_t{kMicrosecondsPerMinute} / tempo;
+  int64_t best = 0;
+  uint32_t bestMiss = UINT32_MAX;
+  for (int64_t beats = guess - 1; beats <= guess + 1; ++beats) {
+    if (beats < lowest || beats > kMicrosecondsPerMinute)
+      continue;
+    uint32_t written = TempoOf(beats);
+    uint32_t miss = written > tempo ? written - tempo : tempo - written;
+    if (miss < bestMiss) {
+      best = beats;
+      bestMiss = miss;
+    }
+  }
+  if (best == 0)
+    best = guess < lowest ? lowest : kMicrosecondsPerMinute;
+  return static_cast<int32_t>(best);
+}
+
+std::string RingtoneName(const std::string& name) {
+  std::string clean;
+  for (char c : name) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F && byte != ':')
+      clean += c;
+  }
+  size_t first = clean.find_first_not_of(' ');
+  if (first == std::string::npos)
+    return "";
+  clean = clean.substr(first, clean.find_last_not_of(' ') - first + 1);
+  if (clean.size() > kNameBytes) {
+    size_t cut = kNameBytes;
+    // Step back over the continuation bytes of a character cut in two.
+    while (cut > 0 && (static_cast<unsigned char>(clean[cut]) & 0xC0) == 0x80)
+      --cut;
+    clean.resize(cut);
+    clean.erase(clean.find_last_not_of(' ') + 1);
+  }
+  return clean;
+}
+
+std::string RingtoneText(const std::string& name, int32_t beatsPerMinute,
+                         const Line& line, bool anyDefault) {
+  int32_t best = 0;
+  int64_t fewest = -1;
+  for (int32_t length : kLengths) {
+    int64_t bytes =
+        LengthBytes(line, kWholeTicks / static_cast<uint64_t>(length));
+    if (bytes >= 0 && (fewest < 0 || bytes < fewest)) {
+      fewest = bytes;
+      best = length;
+    }
+  }
+  if (best == 0 && anyDefault) {
+    // Only a default length of its own writes such a line: the one the
+    // text it came from had, which the shortest text finds again. The
+    // first length or rest that no written length gives rules out most
+    // defaults at once.
+    Unwritten first = FirstUnwritten(line);
+    std::vector<uint64_t> pauses;
+    for (int32_t length = 3; length <= 1921; ++length) {  // 1921: no ticks
+      uint64_t plain = kWholeTicks / static_cast<uint64_t>(length);
+      if (IsWrittenLength(plain) ||
+          (first.note ? !NoteForm(first.ticks, plain).ok
+                      : !RestForm(first.ticks, plain, pauses)))
+        continue;
+      int64_t bytes =
+          LengthBytes(line, kWholeTicks / static_cast<uint64_t>(length));
+      if (bytes >= 0 && (fewest < 0 || bytes < fewest)) {
+        fewest = bytes;
+        best = length;
+      }
+    }
+  }
+  if (best == 0)
+    return "";
+  return Write(name, beatsPerMinute, best, line);
+}
