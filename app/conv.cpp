@@ -200,7 +200,8 @@ int ListAndWriteTune(const std::vector<uint8_t>& data, std::string_view in,
   Flush(listing);
   // The ringtone is written even when the listing cannot be: the failure
   // to report is told once the work is done, with its own reason.
-  int listingError = std::fflush(stdout) != 0 || std::ferror(stdout) ? errno : 0;
+  int listingError =
+      std::fflush(stdout) != 0 || std::ferror(stdout) ? errno : 0;
   TuneOptions options;
   options.track = arguments.track;
   options.channel = arguments.channel;
@@ -285,10 +286,9 @@ int main(int argc, char** argv) {
     return Fail(outName +
                 ": not replaced: a MIDI file that conv did not write, such "
                 "as your own piece; move it away to write the ringtone's");
-  WriteResult written =
-      WriteFileAtomic(outName,
-                      {{conversion.header.data(), conversion.header.size()},
-                       {conversion.track.data(), conversion.track.size()}});
+  WriteResult written = WriteFileAtomic(
+      outName, {{conversion.header.data(), conversion.header.size()},
+                {conversion.track.data(), conversion.track.size()}});
   if (!written.ok)
     return Fail(outName + ": " + written.error);
   return Finish(0, WarningLines(data, in, conversion.warnings));

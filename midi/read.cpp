@@ -30,8 +30,8 @@ int DataBytesOf(uint8_t status) {
 
 // The notes sounding in one track, at most one per channel and pitch.
 struct OpenNotes {
-  int64_t at[16][128];               // index into the notes, or -1
-  std::vector<uint16_t> keys;        // channel * 128 + pitch of each
+  int64_t at[16][128];         // index into the notes, or -1
+  std::vector<uint16_t> keys;  // channel * 128 + pitch of each
 };
 
 // The state of reading one track chunk.
@@ -43,8 +43,8 @@ struct TrackCursor {
   uint8_t status = 0;  // the running status, 0 before any
 };
 
-void StartNote(MidiRead& read, OpenNotes& open, uint16_t track,
-               uint8_t channel, uint8_t pitch, uint64_t tick) {
+void StartNote(MidiRead& read, OpenNotes& open, uint16_t track, uint8_t channel,
+               uint8_t pitch, uint64_t tick) {
   int64_t& slot = open.at[channel][pitch];
   // A second note-on of a sounding note ends it and strikes it again.
   if (slot >= 0)
@@ -173,7 +173,8 @@ bool ReadTrack(TrackCursor& c, MidiRead& read, OpenNotes& open, uint16_t index,
 
 MidiRead ReadMidiFile(const uint8_t* data, size_t size) {
   MidiRead read;
-  if (size < kHeaderChunkSize || GetBigEndian(data, size, 0, 4) != kChunkHeader ||
+  if (size < kHeaderChunkSize ||
+      GetBigEndian(data, size, 0, 4) != kChunkHeader ||
       GetBigEndian(data, size, 4, 4) < kHeaderLength) {
     read.error = "not a MIDI file: it does not begin with a MIDI header";
     return read;
@@ -222,8 +223,9 @@ MidiRead ReadMidiFile(const uint8_t* data, size_t size) {
     if (read.format == 2)
       break;  // each track of format 2 is a piece of its own
   }
-  std::stable_sort(read.tempos.begin(), read.tempos.end(),
-                   [](TempoChange a, TempoChange b) { return a.tick < b.tick; });
+  std::stable_sort(
+      read.tempos.begin(), read.tempos.end(),
+      [](TempoChange a, TempoChange b) { return a.tick < b.tick; });
   if (read.tempos.empty() || read.tempos[0].tick > 0)
     read.tempos.insert(read.tempos.begin(), {0, kDefaultTempo});
   std::stable_sort(read.notes.begin(), read.notes.end(),

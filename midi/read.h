@@ -13,8 +13,8 @@ struct MidiNote {
   uint64_t start;  // ticks from the start of the file
   uint64_t end;    // never before start
   uint8_t pitch;
-  uint8_t channel;  // 0 to 15; 9 is percussion
-  uint16_t track;   // 0 for the first track chunk
+  uint8_t channel = 0;  // 0 to 15; 9 is percussion
+  uint16_t track = 0;   // 0 for the first track chunk
 };
 
 // A tempo that holds from `tick` until the next change.
@@ -38,7 +38,7 @@ struct MidiRead {
   uint16_t format = 0;
   uint16_t division = 0;  // ticks per quarter note, after any conversion
   std::vector<MidiTrack> tracks;
-  std::vector<MidiNote> notes;  // by start, then track, then channel
+  std::vector<MidiNote> notes;      // by start, then track, then channel
   std::vector<TempoChange> tempos;  // by tick; the first at tick 0
   // Damage passed over: counted so that a caller can say so once.
   uint32_t truncatedTracks = 0;  // chunks that end inside an event or early

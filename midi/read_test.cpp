@@ -73,8 +73,8 @@ TEST(ReadMidiFile, ReadsTheEventsOfATrackAsTheyAreMeant) {
        "0-16 60; cut 1; unended 1; "},
       {"a meta event longer than the chunk",
        "00 90 3C 64 10 80 3C 40 00 FF 03 7F 41", "0-16 60; cut 1; "},
-      {"a status byte where a data byte belongs",
-       "00 90 3C 64 10 80 90 40", "0-16 60; cut 1; unended 1; "},
+      {"a status byte where a data byte belongs", "00 90 3C 64 10 80 90 40",
+       "0-16 60; cut 1; unended 1; "},
   };
   for (const TrackCase& c : cases) {
     std::vector<uint8_t> file = MidiFileOf(0, 480, {c.body});
@@ -113,10 +113,10 @@ TEST(ReadMidiFile, ReadsEveryTrackOfFormat1AndTheFirstOfFormat2) {
 TEST(ReadMidiFile, TakesWhatTheDataHolds) {
   // A track chunk longer than the data, chunks of other kinds, a header
   // longer than 6 bytes, and no tempo: 120 beats per minute.
-  std::vector<uint8_t> file =
-      Bytes("4D 54 68 64 00 00 00 08 00 01 00 02 00 60 AA BB "
-            "58 59 5A 5B 00 00 00 02 01 02 "
-            "4D 54 72 6B 00 00 FF FF 00 90 3C 64 10 80 3C 40");
+  std::vector<uint8_t> file = Bytes(
+      "4D 54 68 64 00 00 00 08 00 01 00 02 00 60 AA BB "
+      "58 59 5A 5B 00 00 00 02 01 02 "
+      "4D 54 72 6B 00 00 FF FF 00 90 3C 64 10 80 3C 40");
   MidiRead read = ReadMidiFile(file.data(), file.size());
   ASSERT_TRUE(read.ok);
   EXPECT_EQ("0-16 60; cut 1; ", Summary(read));
@@ -125,16 +125,16 @@ TEST(ReadMidiFile, TakesWhatTheDataHolds) {
 
   // SMPTE time: 25 frames of 40 ticks are a second, read as a quarter of
   // 1,000,000 microseconds whatever the tempo events say.
-  file = MidiFileOf(0, 0xE728, {"00 FF 51 03 07 A1 20 00 90 3C 64 10 80 3C 40"});
+  file =
+      MidiFileOf(0, 0xE728, {"00 FF 51 03 07 A1 20 00 90 3C 64 10 80 3C 40"});
   read = ReadMidiFile(file.data(), file.size());
   EXPECT_EQ(1000, read.division);
   ASSERT_EQ(1u, read.tempos.size());
   EXPECT_EQ(1000000u, read.tempos[0].tempo);
 
-  for (const char* bad :
-       {"", "4D 54 68 64 00 00 00 06 00 00 00 01",
-        "4D 54 68 64 00 00 00 05 00 00 00 01 01 E0",
-        "52 49 46 46 00 00 00 06 00 00 00 01 01 E0"}) {
+  for (const char* bad : {"", "4D 54 68 64 00 00 00 06 00 00 00 01",
+                          "4D 54 68 64 00 00 00 05 00 00 00 01 01 E0",
+                          "52 49 46 46 00 00 00 06 00 00 00 01 01 E0"}) {
     std::vector<uint8_t> bytes = Bytes(bad);
     read = ReadMidiFile(bytes.data(), bytes.size());
     EXPECT_FALSE(read.ok) << bad;

@@ -159,9 +159,9 @@ WriteResult WriteFileAtomic(const std::string& name,
     failure = errno ? errno : EIO;
   if (std::fclose(file) != 0 && failure == 0)
     failure = errno ? errno : EIO;
-  if (failure == 0 && !(existing == Existing::kKeep
-                             ? MoveToNewName(tempName, name)
-                             : ReplaceFile(tempName, name)))
+  if (failure == 0 &&
+      !(existing == Existing::kKeep ? MoveToNewName(tempName, name)
+                                    : ReplaceFile(tempName, name)))
     failure = errno ? errno : EIO;
   if (failure != 0) {
     // The first failure is the one worth reporting.

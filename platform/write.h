@@ -37,6 +37,6 @@ struct WriteResult {
   bool exists;
   std::string error;
 };
-[[nodiscard]] WriteResult WriteFileAtomic(const std::string& name,
-                                          std::initializer_list<Block> blocks,
-                                          Existing existing = Existing::kReplace);
+[[nodiscard]] WriteResult WriteFileAtomic(
+    const std::string& name, std::initializer_list<Block> blocks,
+    Existing existing = Existing::kReplace);

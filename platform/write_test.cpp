@@ -46,8 +46,8 @@ TEST_F(AtomicWrite, KeepsWhatIsAlreadyThere) {
   std::filesystem::create_directory(Path("folder.TXT"));
   WriteFile("plain.TXT", "older");
   std::vector<uint8_t> bytes = BytesOf("new");
-  for (const char* name : {"song.TXT", "dangling.TXT", "folder.TXT",
-                           "plain.TXT"}) {
+  for (const char* name :
+       {"song.TXT", "dangling.TXT", "folder.TXT", "plain.TXT"}) {
     WriteResult written = WriteFileAtomic(
         Path(name), {{bytes.data(), bytes.size()}}, Existing::kKeep);
     EXPECT_FALSE(written.ok) << name;

@@ -99,8 +99,9 @@ TEST_F(Conv, ReplacesNoMidiFileItDidNotWrite) {
     Write("Song.mid", c.there);
     std::filesystem::create_symlink("Song.mid", dir_ / "work" / "song.MID");
     Result r = Run({"song.txt"});
-    EXPECT_EQ(kTitle + "Convert song.txt to song.MID\nName: Tune\n"
-                       "BPM: 120, dur = 4, scale = 5\n",
+    EXPECT_EQ(kTitle +
+                  "Convert song.txt to song.MID\nName: Tune\n"
+                  "BPM: 120, dur = 4, scale = 5\n",
               r.out)
         << c.what;
     if (c.kept) {
@@ -148,7 +149,9 @@ TEST_F(Conv, TakesThePartOfAMidiFileThatIsAsked) {
       {{"duo.mid", "--channel=17"},
        "",
        "conv: --channel=17: give a number from 1 to 16\n"},
-      {{"duo.mid", "--track=x"}, "", "conv: --track=x: give a number from 1 to 65535\n"},
+      {{"duo.mid", "--track=x"},
+       "",
+       "conv: --track=x: give a number from 1 to 65535\n"},
       {{"--track=2", "tune.txt"},
        "",
        "conv: tune.txt: --track and --channel choose the part of a MIDI file "
@@ -183,7 +186,8 @@ TEST_F(Conv, WritesNoRingtoneOfAFileWithNothingToPlay) {
   const Case cases[] = {
       {"no MIDI file", BytesOf("RIFF not a song"),
        "conv: x.mid: not a MIDI file: it does not begin with a MIDI header\n"},
-      {"a tempo alone", MidiFileOf(0, 480, {"00 FF 51 03 07 A1 20 00 FF 2F 00"}),
+      {"a tempo alone",
+       MidiFileOf(0, 480, {"00 FF 51 03 07 A1 20 00 FF 2F 00"}),
        "conv: x.mid: nothing to play: the file has no notes\n"},
       {"drums alone", MidiFileOf(0, 480, {NotesTrack({{0, 60, 36, 9}})}),
        "conv: x.mid: nothing to play: only percussion (channel 10) has "
@@ -731,10 +735,11 @@ TEST_F(Conv, ListsWhatIsThereOfAChunkClaimingFourGigabytes) {
           "ET: 480     NoteOff: ch=0 note=60, dur=100\n"
           "ET: 0     NoteOn: ch=0 note=D, dur=100\nUnexpected end of data\n",
       r.out);
-  EXPECT_EQ("huge.mid: warning: 1 track is cut off or damaged: what comes "
-            "before plays\nhuge.mid: warning: 1 note never ends: each lasts "
-            "to the end of its track\n",
-            r.err);
+  EXPECT_EQ(
+      "huge.mid: warning: 1 track is cut off or damaged: what comes "
+      "before plays\nhuge.mid: warning: 1 note never ends: each lasts "
+      "to the end of its track\n",
+      r.err);
   EXPECT_EQ(0, r.status);
   EXPECT_EQ("huge:d=4,o=5,b=120:c\n", Read("huge.TXT"));
 }

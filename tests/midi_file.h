@@ -47,21 +47,20 @@ inline std::string NotesTrack(const std::vector<TestNote>& notes,
                       Hex({static_cast<uint8_t>(0x80 | note.channel)}) + " " +
                           key + " 40 "});
   }
-  std::stable_sort(events.begin(), events.end(),
-                   [](const Event& a, const Event& b) {
-                     return a.time != b.time ? a.time < b.time
-                                             : a.order < b.order;
-                   });
+  std::stable_sort(
+      events.begin(), events.end(), [](const Event& a, const Event& b) {
+        return a.time != b.time ? a.time < b.time : a.order < b.order;
+      });
   std::string hex;
   if (!name.empty())
     hex += "00 FF 03 " + VarLenHex(static_cast<uint32_t>(name.size())) +
            Hex(std::vector<uint8_t>(name.begin(), name.end())) + " ";
   if (tempo != 0)
-    hex += "00 FF 51 03 " +
-           Hex({static_cast<uint8_t>(tempo >> 16),
-                static_cast<uint8_t>(tempo >> 8),
-                static_cast<uint8_t>(tempo)}) +
-           " ";
+    hex +=
+        "00 FF 51 03 " +
+        Hex({static_cast<uint8_t>(tempo >> 16),
+             static_cast<uint8_t>(tempo >> 8), static_cast<uint8_t>(tempo)}) +
+        " ";
   uint32_t at = 0;
   for (const Event& event : events) {
     hex += VarLenHex(event.time - at) + event.hex;

@@ -34,11 +34,10 @@ bool ExactTicks(uint64_t tick, uint16_t division, uint64_t& out) {
 
 Melody HighestNotes(const std::vector<MidiNote>& notes, uint16_t division) {
   std::vector<MidiNote> sorted = notes;
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const MidiNote& a, const MidiNote& b) {
-                     return a.start != b.start ? a.start < b.start
-                                               : a.pitch > b.pitch;
-                   });
+  std::stable_sort(
+      sorted.begin(), sorted.end(), [](const MidiNote& a, const MidiNote& b) {
+        return a.start != b.start ? a.start < b.start : a.pitch > b.pitch;
+      });
   // A lower note that begins under a higher one is part of a chord or of
   // another voice, unless the higher one is about to end: a 16th, as
   // legato playing overlaps.
@@ -81,9 +80,9 @@ bool ExactLine(const Melody& melody, uint16_t division, uint64_t end,
       return false;
     line.notes.push_back({start, stop - start, note.pitch});
   }
-  uint64_t last = line.notes.empty() ? 0
-                                     : line.notes.back().start +
-                                           line.notes.back().length;
+  uint64_t last = line.notes.empty()
+                      ? 0
+                      : line.notes.back().start + line.notes.back().length;
   uint64_t stop = 0;
   line.end = ExactTicks(end, division, stop) ? std::max(stop, last) : last;
   return true;
@@ -137,8 +136,8 @@ Line GridLine(const Melody& melody, uint16_t division, double unheard,
     }
     if (room > kLongestNoteTicks)
       ++changes.cut;
-    double early = Exact(note.end, division) - exact -
-                   static_cast<double>(length);
+    double early =
+        Exact(note.end, division) - exact - static_cast<double>(length);
     if (room <= kLongestNoteTicks && early > unheard) {
       ++changes.shortened;
       changes.mostShortened = std::max(changes.mostShortened, early);

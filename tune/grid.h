@@ -50,11 +50,11 @@ struct Melody {
 
 // What putting the notes on the grid changed, for the warnings.
 struct GridChanges {
-  size_t moved = 0;          // notes that start audibly elsewhere
-  double mostMoved = 0;      // the largest move, in ringtone ticks
-  size_t tooShort = 0;       // left out: they would start with another
-  size_t cut = 0;            // longer than the longest length
-  size_t shortened = 0;      // ending audibly early
+  size_t moved = 0;      // notes that start audibly elsewhere
+  double mostMoved = 0;  // the largest move, in ringtone ticks
+  size_t tooShort = 0;   // left out: they would start with another
+  size_t cut = 0;        // longer than the longest length
+  size_t shortened = 0;  // ending audibly early
   double mostShortened = 0;
   size_t restsShortened = 0;
 };

@@ -11,11 +11,32 @@ constexpr uint8_t kPercussionChannel = 9;  // channel 10 as musicians count
 // Words that name the tune, lower-case; the first letter of the Cyrillic
 // ones is left out so that either case of it matches.
 const char* const kTuneWords[] = {
-    "melod",  "vocal",  "voice", "vox",   "lead",    "sing",   "tune",
-    "theme",  "tema",   "canto", "voce",  "stimme",  "gesang", "chant",
-    "voix",   "voz",    "zang",  "solo",  "soprano", "lyric",  "wokal",
-    "main",   "mélod",  "melodí", "\xd0\xb5\xd0\xbb\xd0\xbe\xd0\xb4",  // елод
-    "\xd0\xbe\xd0\xba\xd0\xb0\xd0\xbb",  // окал
+    "melod",
+    "vocal",
+    "voice",
+    "vox",
+    "lead",
+    "sing",
+    "tune",
+    "theme",
+    "tema",
+    "canto",
+    "voce",
+    "stimme",
+    "gesang",
+    "chant",
+    "voix",
+    "voz",
+    "zang",
+    "solo",
+    "soprano",
+    "lyric",
+    "wokal",
+    "main",
+    "mélod",
+    "melodí",
+    "\xd0\xb5\xd0\xbb\xd0\xbe\xd0\xb4",                  // елод
+    "\xd0\xbe\xd0\xba\xd0\xb0\xd0\xbb",                  // окал
     "\xe3\x83\xa1\xe3\x83\xad\xe3\x83\x87\xe3\x82\xa3",  // メロディ
     "\xe3\x83\x9c\xe3\x83\xbc\xe3\x82\xab\xe3\x83\xab",  // ボーカル
     "\xe6\x97\x8b\xe5\xbe\x8b",                          // 旋律
@@ -24,11 +45,11 @@ const char* const kTuneWords[] = {
 // Words that name what goes with the tune; they win over the words above,
 // as in "backing vocals" or "counter-melody".
 const char* const kAccompanimentWords[] = {
-    "bass",  "drum",  "perc",   "chord", "accomp", "backing", "back",
-    "harm",  "pad",   "string", "rhythm", "counter", "comp",  "arp",
-    "bgv",   "choir", "begleit", "bajo",  "basso",  "kick",  "snare",
-    "fill",  "gitarre", "guitar", "organ", "keys",  "piano", "2nd",
-    "second"};
+    "bass",  "drum", "perc",  "chord",  "accomp",  "backing",
+    "back",  "harm", "pad",   "string", "rhythm",  "counter",
+    "comp",  "arp",  "bgv",   "choir",  "begleit", "bajo",
+    "basso", "kick", "snare", "fill",   "gitarre", "guitar",
+    "organ", "keys", "piano", "2nd",    "second"};
 
 std::string Lower(const std::string& text) {
   std::string lower = text;
@@ -74,12 +95,13 @@ double TuneLikeness(const Part& part, uint64_t songEnd) {
   std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2,
                    pitches.end());
   int median = pitches[pitches.size() / 2];
-  double single = 1.0 - static_cast<double>(chordNotes) /
-                            static_cast<double>(notes.size());
+  double single =
+      1.0 - static_cast<double>(chordNotes) / static_cast<double>(notes.size());
   // Tunes are sung or played from about G3 to G5; a bass line lies low.
   double range = median < 48 ? 0.2 : median < 55 ? 0.6 : median > 84 ? 0.6 : 1;
-  double stepwise =
-      moves == 0 ? 0.5 : 0.5 + static_cast<double>(steps) / (2.0 * static_cast<double>(moves));
+  double stepwise = moves == 0 ? 0.5
+                               : 0.5 + static_cast<double>(steps) /
+                                           (2.0 * static_cast<double>(moves));
   double span = songEnd == 0 ? 1
                              : static_cast<double>(last - first) /
                                    static_cast<double>(songEnd);
@@ -93,8 +115,8 @@ double TuneLikeness(const Part& part, uint64_t songEnd) {
   else if ((part.program >= 52 && part.program < 55) ||
            (part.program >= 56 && part.program < 88))
     program = 1.2;  // voices, brass, reeds, pipes and leads
-  return std::log(1.0 + static_cast<double>(pitches.size())) * single *
-         single * range * stepwise * std::sqrt(span) * program;
+  return std::log(1.0 + static_cast<double>(pitches.size())) * single * single *
+         range * stepwise * std::sqrt(span) * program;
 }
 
 }  // namespace
@@ -124,9 +146,11 @@ Parts PartsOf(const MidiRead& read) {
     auto found = index.find(key);
     if (found == index.end()) {
       const MidiTrack& track = read.tracks[note.track];
-      Part part{note.track, note.channel,
+      Part part{note.track,
+                note.channel,
                 track.name.empty() ? track.instrument : track.name,
-                track.program[note.channel], {}};
+                track.program[note.channel],
+                {}};
       found = index.emplace(key, result.parts.size()).first;
       result.parts.push_back(std::move(part));
     }

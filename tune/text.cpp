@@ -201,12 +201,16 @@ Unwritten FirstUnwritten(const Line& line) {
 }  // namespace
 
 int32_t BeatsFor(uint32_t tempo, bool slowest) {
-  int64_t lowest = slowest ? 1 : 4;
+  // Only 60,000,000 / tempo and its neighbours can give the tempo, or come
+  // nearest; the first of them that does is the one nearest the file's.
+  // Beats past 60,000,000 give no tempo at all, and below 4 only the one
+  // held at the slowest.
   int64_t guess = tempo == 0 ? kMicrosecondsPerMinute
                              : int64_t{kMicrosecondsPerMinute} / tempo;
+  int64_t lowest = slowest ? 1 : 4;
   int64_t best = 0;
   uint32_t bestMiss = UINT32_MAX;
-  for (int64_t beats = guess - 1; beats <= guess + 1; ++beats) {
+  for (int64_t beats : {guess, guess + 1, guess - 1}) {
     if (beats < lowest || beats > kMicrosecondsPerMinute)
       continue;
     uint32_t written = TempoOf(beats);

@@ -26,5 +26,5 @@
 // 2, 4, 8, 16 and 32 may be chosen where only they write the line; they
 // draw a warning when the text is read.
 [[nodiscard]] std::string RingtoneText(const std::string& name,
-                                       int32_t beatsPerMinute,
-                                       const Line& line, bool anyDefault);
+                                       int32_t beatsPerMinute, const Line& line,
+                                       bool anyDefault);

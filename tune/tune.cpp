@@ -44,32 +44,30 @@ std::string Milliseconds(double ticks, int32_t beats) {
   return text;
 }
 
-// The tempo that holds longest over [from, to], and how often it changes
-// there.
+// The tempo at which most of the notes start, and how often it changes
+// between the first note and the last.
 struct TempoUsed {
   uint32_t tempo;
   size_t changes;
 };
-TempoUsed TempoOver(const std::vector<TempoChange>& tempos, uint64_t from,
-                    uint64_t to) {
-  std::map<uint32_t, uint64_t> held;
+TempoUsed TempoOfMost(const std::vector<TempoChange>& tempos,
+                      const std::vector<MidiNote>& notes) {
+  std::map<uint32_t, size_t> started;
   TempoUsed used{tempos.front().tempo, 0};
-  for (size_t i = 0; i < tempos.size(); ++i) {
-    uint64_t start = tempos[i].tick;
-    uint64_t end = i + 1 < tempos.size() ? tempos[i + 1].tick : UINT64_MAX;
-    if (start <= from)
-      used.tempo = tempos[i].tempo;  // the tempo at the first note
-    else if (start < to && tempos[i].tempo != tempos[i - 1].tempo)
-      ++used.changes;
-    uint64_t low = std::max(start, from);
-    uint64_t high = std::min(end, to);
-    if (high > low)
-      held[tempos[i].tempo] += high - low;
+  size_t at = 0;  // the tempo change in force
+  for (const MidiNote& note : notes) {
+    while (at + 1 < tempos.size() && tempos[at + 1].tick <= note.start) {
+      ++at;
+      if (tempos[at].tempo != tempos[at - 1].tempo && note.start > 0 &&
+          &note != &notes.front())
+        ++used.changes;
+    }
+    ++started[tempos[at].tempo];
   }
-  uint64_t longest = 0;
-  for (const auto& [tempo, ticks] : held) {
-    if (ticks > longest) {
-      longest = ticks;
+  size_t most = 0;
+  for (const auto& [tempo, count] : started) {
+    if (count > most) {
+      most = count;
       used.tempo = tempo;
     }
   }
@@ -159,8 +157,9 @@ void WarnOfDamage(TuneText& result, const MidiRead& read) {
     Warn(result, Count(read.truncatedTracks, "track is", "tracks are") +
                      " cut off or damaged: what comes before plays");
   if (read.unendedNotes > 0)
-    Warn(result, Count(read.unendedNotes, "note never ends", "notes never end") +
-                     ": each lasts to the end of its track");
+    Warn(result,
+         Count(read.unendedNotes, "note never ends", "notes never end") +
+             ": each lasts to the end of its track");
 }
 
 // The notes for a picture: the ringtone's, then the file's others faintly.
@@ -189,8 +188,8 @@ TuneText RingtoneFromMidi(const uint8_t* data, size_t size,
   }
   Parts parts = PartsOf(read);
   for (const Part& part : parts.parts)
-    result.parts.push_back({part.track + 1u, part.channel + 1u, part.name,
-                            part.notes.size()});
+    result.parts.push_back(
+        {part.track + 1u, part.channel + 1u, part.name, part.notes.size()});
   if (parts.parts.empty()) {
     result.error = parts.drumNotes > 0
                        ? "nothing to play: only percussion (channel 10) has "
@@ -208,9 +207,8 @@ TuneText RingtoneFromMidi(const uint8_t* data, size_t size,
     offered.push_back(parts.parts[index]);
   Choice choice = ChooseTune(offered);
   result.chosen = candidates[choice.index];
-  result.choice = candidates.size() < parts.parts.size()
-                      ? std::string("asked")
-                      : choice.reason;
+  result.choice = candidates.size() < parts.parts.size() ? std::string("asked")
+                                                         : choice.reason;
   const Part& part = parts.parts[result.chosen];
 
   // A file conv wrote comes back as the text it came from: its notes as
@@ -227,11 +225,10 @@ TuneText RingtoneFromMidi(const uint8_t* data, size_t size,
                    Describe(result.parts[result.chosen]) + " have no length";
     return result;
   }
-  uint64_t first = melody.notes.front().start;
   uint64_t last = 0;
   for (const MidiNote& note : melody.notes)
     last = std::max(last, note.end);
-  TempoUsed tempo = TempoOver(read.tempos, first, last);
+  TempoUsed tempo = TempoOfMost(read.tempos, melody.notes);
   int32_t beats = BeatsFor(tempo.tempo, own);
   std::string name = RingtoneName(read.tracks.front().name);
   if (name.empty())
@@ -243,12 +240,12 @@ TuneText RingtoneFromMidi(const uint8_t* data, size_t size,
 
   Line line;
   GridChanges changes;
-  if (ExactLine(melody, read.division,
-                own ? read.tracks[part.track].end : last, line))
+  if (ExactLine(melody, read.division, own ? read.tracks[part.track].end : last,
+                line))
     result.text = RingtoneText(name, beats, line, own);
   if (result.text.empty()) {
-    line = GridLine(melody, read.division, kUnheardMs / MillisecondsIn(1, beats),
-                    changes);
+    line = GridLine(melody, read.division,
+                    kUnheardMs / MillisecondsIn(1, beats), changes);
     result.text = RingtoneText(name, beats, line, false);
   }
   CONV_EXPECT(!result.text.empty());  // the grid gives written lengths only
@@ -256,8 +253,7 @@ TuneText RingtoneFromMidi(const uint8_t* data, size_t size,
   WarnOfDamage(result, read);
   WarnOfChoice(result, parts, beats, melody, changes);
   if (tempo.changes > 0)
-    Warn(result, "the tempo changes " +
-                     Count(tempo.changes, "time", "times") +
+    Warn(result, "the tempo changes " + Count(tempo.changes, "time", "times") +
                      ": all of the tune plays at " + std::to_string(beats) +
                      " beats per minute");
   if (options.picture)

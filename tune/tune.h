@@ -36,11 +36,11 @@ struct TuneNote {
 // What reading a MIDI file for its tune gives.
 struct TuneText {
   bool ok = false;
-  std::string error;    // why no text can be written, when !ok
-  std::string text;     // NAME:SETTINGS:NOTES and a line feed
-  std::vector<TunePart> parts;  // every part with notes, in file order
-  size_t chosen = 0;            // index into parts
-  std::string choice;           // how the part was chosen, in words
+  std::string error;                  // why no text can be written, when !ok
+  std::string text;                   // NAME:SETTINGS:NOTES and a line feed
+  std::vector<TunePart> parts;        // every part with notes, in file order
+  size_t chosen = 0;                  // index into parts
+  std::string choice;                 // how the part was chosen, in words
   std::vector<std::string> warnings;  // what plays otherwise than the file
   std::vector<TuneNote> notes;        // kept notes first, then the others
 };

@@ -1,1 +1,255 @@
+#include "tune/tune.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "midi/read.h"
+#include "ringtone/ringtone.h"
+#include "tests/midi_file.h"
+#include "tests/tune.h"
+
+namespace {
+
+std::vector<uint8_t> FileOf(const Conversion& conversion) {
+  std::vector<uint8_t> file = conversion.header;
+  file.insert(file.end(), conversion.track.begin(), conversion.track.end());
+  return file;
+}
+
+Conversion Convert(const std::string& text) {
+  return ConvertRingtone(reinterpret_cast<const uint8_t*>(text.data()),
+                         text.size());
+}
+
+TuneText TuneOf(const std::vector<uint8_t>& file, TuneOptions options = {}) {
+  if (options.fileName.empty())
+    options.fileName = "x";
+  return RingtoneFromMidi(file.data(), file.size(), options);
+}
+
+// Every file conv writes comes back as a text that conv turns into the same
+// bytes, without a warning but where only a warned setting writes them.
+TEST(RingtoneFromMidi, GivesBackTheFilesConvWritesByteForByte) {
+  struct Case {
+    const char* ringtone;
+    const char* text;  // what comes back
+    size_t warnings;   // that the text draws
+  };
+  const Case cases[] = {
+      {kTuneText.c_str(), "x:d=4,o=5,b=120:8c,d,p,f.6,2p\n", 0},
+      // Defaults no written length gives: a note or pause without a
+      // length, dotted or not, and rests that mix them with other lengths.
+      {"x:d=3,o=5,b=120:c,d.,8e,p,f", "x:d=3,o=5,b=120:c,d.,8e,p,f\n", 1},
+      {"x:d=5,o=6,b=90:c,p,d.,16e,4p", "x:d=5,o=6,b=90:c,p,d.,16e,4p\n", 1},
+      {"x:d=7,o=5,b=100:c,p,32p,32d,p,e", "x:d=7,o=5,b=100:c,p,32p,32d,p,e\n",
+       1},
+      {"x:d=2000,o=5,b=120:c,4d,p,e", "x:d=1921,o=5,b=120:c,4d,e\n", 1},
+      // Rests at the start and before the end of track.
+      {"x:d=4,o=5,b=120:p,p,c,d,1p,1p,4p", "x:d=4,o=5,b=120:2p,c,d,1p,1p,p\n",
+       0},
+      // Notes above b9 and in octave 0, odd names, dotted 32nds.
+      {"x:d=4,o=10,b=120:c,g,c9,b5", "x:d=4,o=10,b=120:c,g,c9,b5\n", 0},
+      {"x:d=4,o=0,b=120:c,d,c#1", "x:d=4,o=1,b=120:c0,d0,c#\n", 0},
+      {"x:d=16,o=7,b=200:h,b#,e#,8h#.", "x:d=16,o=7,b=200:c8,b,f,8c#.8\n", 0},
+      {"x:d=32,o=5,b=120:c.,p,16p,c#0,1c.",
+       "x:d=32,o=5,b=120:c.,16p,p,c#0,1c.\n", 0},
+      // Tempos held at the slowest and fastest a MIDI file holds.
+      {"x:d=4,o=5,b=1:c,d", "x:d=4,o=5,b=3:c,d\n", 1},
+      {"x:d=4,o=5,b=4:c", "x:d=4,o=5,b=4:c\n", 0},
+      {"x:d=4,o=5,b=100000000:c,d", "x:d=4,o=5,b=60000000:c,d\n", 0},
+      {"x:d=8,o=5,b=63:c,d,e,f,g,a,b,c6", "x:d=8,o=5,b=63:c,d,e,f,g,a,b,c6\n",
+       0},
+  };
+  for (const Case& c : cases) {
+    Conversion first = Convert(c.ringtone);
+    ASSERT_TRUE(first.ok) << c.ringtone;
+    TuneText tune = TuneOf(FileOf(first));
+    ASSERT_TRUE(tune.ok) << c.ringtone << ": " << tune.error;
+    EXPECT_EQ(c.text, tune.text) << c.ringtone;
+    EXPECT_TRUE(tune.warnings.empty())
+        << c.ringtone << ": " << tune.warnings[0];
+    Conversion back = Convert(tune.text);
+    ASSERT_TRUE(back.ok) << c.ringtone;
+    EXPECT_EQ(Hex(FileOf(first)), Hex(FileOf(back))) << c.ringtone;
+    EXPECT_EQ(c.warnings, back.warnings.size()) << c.ringtone;
+  }
+}
+
+// The notes of a file as times in milliseconds: start, length and pitch.
+struct Heard {
+  double start;
+  double length;
+  int pitch;
+};
+std::vector<Heard> HeardIn(const std::vector<uint8_t>& file) {
+  MidiRead read = ReadMidiFile(file.data(), file.size());
+  std::vector<Heard> heard;
+  double msPerTick =
+      read.tempos[0].tempo / 1000.0 / static_cast<double>(read.division);
+  for (const MidiNote& note : read.notes)
+    heard.push_back({static_cast<double>(note.start) * msPerTick,
+                     static_cast<double>(note.end - note.start) * msPerTick,
+                     note.pitch});
+  return heard;
+}
+
+// Melodies of written lengths and rests, at the divisions of other writers,
+// come back note for note within 5 ms, with the text drawing no
+// warning.
+TEST(RingtoneFromMidi, GivesMelodiesTheNotationCanWriteNoteForNote) {
+  const uint32_t lengths[] = {
+      60,  90,  120, 180,  240,  360,
+      480, 720, 960, 1440, 1920, 2880};  // in 480ths of a quarter
+  std::mt19937 random(20261213);
+  for (int melody = 0; melody < 200; ++melody) {
+    uint16_t division =
+        std::vector<uint16_t>{96, 120, 192, 384, 480, 960, 1024}[random() % 7];
+    // A tempo of whole beats per minute, as the text has them.
+    uint32_t tempo = static_cast<uint32_t>(60000000 / (40 + random() % 200));
+    std::vector<TestNote> notes;
+    uint64_t at = random() % 2 ? 0 : 480;
+    for (int i = 0; i < 40; ++i) {
+      uint32_t length = lengths[random() % 12];
+      if (length * division % 480 != 0)
+        length = 480;
+      notes.push_back({static_cast<uint32_t>(at * division / 480),
+                       length * division / 480,
+                       static_cast<uint8_t>(24 + random() % 90)});
+      at += length;
+      // The rest after a dotted 32nd would fall between two 32nds.
+      if (random() % 4 == 0 && length != 90)
+        at += 120 * (1 + random() % 8);
+    }
+    std::vector<uint8_t> file =
+        MidiFileOf(0, division, {NotesTrack(notes, "", tempo)});
+    TuneText tune = TuneOf(file);
+    ASSERT_TRUE(tune.ok) << tune.error;
+    EXPECT_TRUE(tune.warnings.empty()) << tune.warnings[0];
+    Conversion back = Convert(tune.text);
+    ASSERT_TRUE(back.ok) << tune.text;
+    EXPECT_TRUE(back.warnings.empty()) << tune.text;
+    std::vector<Heard> want = HeardIn(file), got = HeardIn(FileOf(back));
+    ASSERT_EQ(want.size(), got.size()) << tune.text;
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(want[i].pitch, got[i].pitch) << tune.text << " note " << i;
+      EXPECT_NEAR(want[i].start, got[i].start, 5) << tune.text << " note " << i;
+      EXPECT_NEAR(want[i].length, got[i].length, 5)
+          << tune.text << " note " << i;
+    }
+  }
+}
+
+// Triplets and swing fall between the 32nds: each note lands on the
+// nearest, however long the tune.
+TEST(RingtoneFromMidi, PutsTripletsAndSwingOnTheNearest32ndWithoutDrift) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> pattern;  // lengths in 480ths of a quarter
+  };
+  const Case cases[] = {
+      {"eighth triplets", {160}},
+      {"quarter triplets", {320}},
+      {"swung eighths", {320, 160}},
+      {"sixteenth quintuplets", {96}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TestNote> notes;
+    uint32_t at = 0;
+    for (int i = 0; i < 600; ++i) {
+      uint32_t length = c.pattern[i % c.pattern.size()];
+      notes.push_back({at, length, static_cast<uint8_t>(60 + i % 12)});
+      at += length;
+    }
+    std::vector<uint8_t> file =
+        MidiFileOf(0, 480, {NotesTrack(notes, "", 500000)});
+    TuneText tune = TuneOf(file);
+    ASSERT_TRUE(tune.ok) << c.what;
+    Conversion back = Convert(tune.text);
+    ASSERT_TRUE(back.ok) << c.what;
+    EXPECT_TRUE(back.warnings.empty()) << c.what;
+    MidiRead read = ReadMidiFile(FileOf(back).data(), FileOf(back).size());
+    ASSERT_EQ(notes.size(), read.notes.size()) << c.what;
+    for (size_t i = 0; i < notes.size(); ++i) {
+      double error = std::abs(static_cast<double>(read.notes[i].start) -
+                              static_cast<double>(notes[i].start));
+      EXPECT_LE(error, 30) << c.what << " note " << i;
+      EXPECT_EQ(notes[i].pitch, read.notes[i].pitch) << c.what << " note " << i;
+    }
+  }
+}
+
+// A melody over chords: the chords in another track, in another channel
+// of the same track, or under the melody in its own channel.
+TEST(RingtoneFromMidi, FindsTheMelodyAmongItsChords) {
+  std::vector<TestNote> melody, chords, both;
+  const uint8_t steps[] = {76, 74, 72, 74, 76, 76, 76, 74, 74, 74, 76, 79};
+  for (uint32_t i = 0; i < 12; ++i) {
+    melody.push_back({i * 480, 480, steps[i]});
+    both.push_back({i * 480, 480, steps[i]});
+    if (i % 2 == 0) {
+      for (int pitch : {48, 52, 55}) {
+        chords.push_back({i * 480, 960, static_cast<uint8_t>(pitch), 1});
+        both.push_back({i * 480, 960, static_cast<uint8_t>(pitch + 12)});
+      }
+    }
+  }
+  std::vector<TestNote> oneTrack = melody;
+  oneTrack.insert(oneTrack.end(), chords.begin(), chords.end());
+  const char* expected = "x:d=4,o=6,b=120:e,d,c,d,e,e,e,d,d,d,e,g\n";
+  for (const auto& file :
+       {MidiFileOf(1, 480, {NotesTrack(chords), NotesTrack(melody)}),
+        MidiFileOf(0, 480, {NotesTrack(oneTrack)}),
+        MidiFileOf(0, 480, {NotesTrack(both)})}) {
+    TuneText tune = TuneOf(file);
+    ASSERT_TRUE(tune.ok);
+    EXPECT_EQ(expected, tune.text);
+  }
+}
+
+TEST(RingtoneFromMidi, SaysOnceEachWayTheRingtoneDiffersFromTheFile) {
+  std::vector<TestNote> lead = {
+      {0, 480, 72},      {5, 470, 67},    // a note under it
+      {485, 15, 74},     {500, 460, 76},  // a grace note, both on one 32nd
+      {960, 4000, 77},                    // longer than a dotted whole note
+      {4920, 600, 79},                    // five 16ths: ends early
+      {500000, 480, 81},                  // after a long silence
+  };
+  // 120 beats per minute until the long silence, then 60.
+  std::vector<uint8_t> file = MidiFileOf(
+      1, 480,
+      {"00 FF 03 05 54 69 74 6C 65 00 FF 51 03 07 A1 20 9E BA 38 FF 51 03 0F "
+       "42 40 00 FF 2F 00",
+       NotesTrack(lead, "Lead vocal"), NotesTrack({{0, 480, 40, 1}}, "Bass"),
+       NotesTrack({{0, 60, 36, 9}, {480, 60, 38, 9}}, "Drums")});
+  TuneText tune = TuneOf(file);
+  ASSERT_TRUE(tune.ok) << tune.error;
+  // The silence is 64 whole-note pauses, the default length here.
+  std::string silence;
+  for (int i = 0; i < 64; ++i)
+    silence += "p,";
+  EXPECT_EQ("Title:d=1,o=6,b=120:4c,4e,f.,2p,16p,4g," + silence + "4a\n",
+            tune.text);
+  const std::vector<std::string> warnings = {
+      "plays track 2 channel 1 \"Lead vocal\" (7 notes), as its name says it "
+      "holds the tune; left out: track 3 channel 2 \"Bass\" (1 note): choose "
+      "another with --track and --channel",
+      "2 percussion notes (channel 10) left out: a ringtone plays pitched "
+      "notes",
+      "1 note sounding under a higher one left out: a ringtone plays one note "
+      "at a time",
+      "1 note left out: too short to write, each starts within a 32nd of the "
+      "note kept",
+      "2 notes start up to 21 ms off the time the file gives, on the nearest "
+      "32nd",
+      "1 note ends up to 125 ms early: no written length is as long",
+      "1 note longer than a dotted whole note cut to one",
+      "1 silence longer than 64 whole notes shortened to 64",
+      "the tempo changes 1 time: all of the tune plays at 120 beats per "
+      "minute",
+  };
+  EXPECT_EQ(warnings, tune.warnings);
+}
+
+}  // namespace
