@@ -22,8 +22,8 @@ trap 'rm -rf "$work"' EXIT
 findings="$PWD/build/fuzz-findings/$(date +%Y%m%d-%H%M%S)"
 mkdir -p "$findings"
 
-# MIDI seeds: what conv writes for every ringtone we keep, and the files
-# csvmidi writes for the fixtures' CSV texts.
+# MIDI seeds: what conv writes for every ringtone we keep, the files
+# csvmidi writes for the fixtures' CSV texts, and the example MIDI files.
 mkdir "$work/mid-seeds"
 for ringtone in examples/*.txt examples/warnings/*.txt tests/fixtures/*.txt; do
   name=$(dirname "$ringtone" | tr / -)-$(basename "$ringtone" .txt)
@@ -34,6 +34,7 @@ done
 for csv in tests/fixtures/*.csv; do
   csvmidi "$csv" "$work/mid-seeds/$(basename "$csv" .csv).mid"
 done
+cp examples/*.mid "$work/mid-seeds/" 2>/dev/null || true
 
 found=0
 for kind in txt mid; do

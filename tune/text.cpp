@@ -198,6 +198,23 @@ Unwritten FirstUnwritten(const Line& line) {
   return {line.end - at, false};
 }
 
+// The bytes of the UTF-8 character at name[at] (2 to 4), or 1 when no
+// such character starts there.
+size_t Utf8Length(const std::string& name, size_t at) {
+  auto byte = static_cast<unsigned char>(name[at]);
+  size_t length = byte >= 0xF0 && byte < 0xF5   ? 4
+                  : byte >= 0xE0 && byte < 0xF0 ? 3
+                  : byte >= 0xC2 && byte < 0xE0 ? 2
+                                                : 1;
+  if (length == 1 || name.size() - at < length)
+    return 1;
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(name[at + i]) & 0xC0) != 0x80)
+      return 1;
+  }
+  return length;
+}
+
 }  // namespace
 
 int32_t BeatsFor(uint32_t tempo, bool slowest) {
@@ -227,10 +244,19 @@ int32_t BeatsFor(uint32_t tempo, bool slowest) {
 
 std::string RingtoneName(const std::string& name) {
   std::string clean;
-  for (char c : name) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F && byte != ':')
-      clean += c;
+  for (size_t i = 0; i < name.size(); ++i) {
+    auto byte = static_cast<unsigned char>(name[i]);
+    size_t length = Utf8Length(name, i);
+    if (length > 1) {
+      clean.append(name, i, length);
+      i += length - 1;
+    } else if (byte >= 0xA0) {
+      // Older files write names in Latin-1: the same letter in UTF-8.
+      clean += static_cast<char>(0xC0 | (byte >> 6));
+      clean += static_cast<char>(0x80 | (byte & 0x3F));
+    } else if (byte >= 0x20 && byte < 0x7F && byte != ':') {
+      clean += static_cast<char>(byte);
+    }
   }
   size_t first = clean.find_first_not_of(' ');
   if (first == std::string::npos)

@@ -15,7 +15,8 @@
 [[nodiscard]] int32_t BeatsFor(uint32_t tempo, bool slowest);
 
 // The ringtone name made of `name`: no ':' nor control bytes, no blanks at
-// either end, at most 31 bytes and never a part of a UTF-8 character.
+// either end, at most 31 bytes and never a part of a UTF-8 character;
+// bytes that are no UTF-8 are read as Latin-1.
 [[nodiscard]] std::string RingtoneName(const std::string& name);
 
 // The text NAME:d=D,o=O,b=B:NOTES and a line feed, with the default length

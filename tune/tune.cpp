@@ -31,9 +31,51 @@ std::string Describe(const TunePart& part) {
   return text + " (" + Count(part.notes, "note", "notes") + ")";
 }
 
+// Words that writers put in a track's name when it has none of its own.
+const char* const kPlaceholderWords[] = {
+    "track", "staff",       "midi",       "untitled", "sequence", "channel",
+    "spur",  "sp\xc3\xa5r", "instrument", "noname",   "new song"};
+
+// A track's name as the ringtone's, unless it names no tune: empty, a
+// writer's placeholder, or a part's role such as "Melody" or "Piano".
+std::string TitleOf(const std::string& trackName) {
+  std::string name = RingtoneName(trackName);
+  std::string lower = name;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (const char* word : kPlaceholderWords) {
+    if (lower.find(word) != std::string::npos)
+      return "";
+  }
+  if (NameSays(name) != 0 ||
+      name.find_first_not_of("0123456789 -_.#") == std::string::npos)
+    return "";
+  return name;
+}
+
 // Milliseconds in `ticks` of the ringtone at `beats` per minute.
 double MillisecondsIn(double ticks, int32_t beats) {
   return ticks * 60000.0 / (static_cast<double>(beats) * 480.0);
+}
+
+// Whole notes of silence before the first note, taken out of the line;
+// returns the ticks taken.
+uint64_t LeadingBars(Line& line) {
+  constexpr uint64_t kWhole = 4 * kTicksPerQuarter;
+  uint64_t cut = line.notes.front().start / kWhole * kWhole;
+  for (LineNote& note : line.notes)
+    note.start -= cut;
+  line.end -= cut;
+  return cut;
+}
+
+std::string Seconds(double ticks, int32_t beats) {
+  char text[32];
+  (void)std::snprintf(text, sizeof text, "%.1f s",
+                      MillisecondsIn(ticks, beats) / 1000);
+  return text;
 }
 
 // The same as words.
@@ -164,15 +206,18 @@ void WarnOfDamage(TuneText& result, const MidiRead& read) {
 
 // The notes for a picture: the ringtone's, then the file's others faintly.
 void Picture(TuneText& result, const Line& line, const Parts& parts,
-             uint16_t division) {
+             uint16_t division, uint64_t cut) {
   for (const LineNote& note : line.notes)
     result.notes.push_back(
         {note.start, note.start + note.length, note.pitch, true});
   for (const Part& part : parts.parts) {
-    for (const MidiNote& note : part.notes)
-      result.notes.push_back({note.start * kTicksPerQuarter / division,
-                              note.end * kTicksPerQuarter / division,
-                              note.pitch, false});
+    for (const MidiNote& note : part.notes) {
+      uint64_t start = note.start * kTicksPerQuarter / division;
+      uint64_t end = note.end * kTicksPerQuarter / division;
+      if (end > cut)
+        result.notes.push_back(
+            {start > cut ? start - cut : 0, end - cut, note.pitch, false});
+    }
   }
 }
 
@@ -230,22 +275,29 @@ TuneText RingtoneFromMidi(const uint8_t* data, size_t size,
     last = std::max(last, note.end);
   TempoUsed tempo = TempoOfMost(read.tempos, melody.notes);
   int32_t beats = BeatsFor(tempo.tempo, own);
-  std::string name = RingtoneName(read.tracks.front().name);
+  std::string name = TitleOf(read.tracks.front().name);
   if (name.empty())
-    name = RingtoneName(part.name);
+    name = TitleOf(part.name);
   if (name.empty())
     name = RingtoneName(options.fileName);
   if (name.empty())
     name = "Tune";
 
+  // A tune that others play into begins after their bars: those bars of
+  // silence are left out, keeping where in its bar the tune begins. conv's
+  // own files keep every rest.
   Line line;
   GridChanges changes;
+  uint64_t cut = 0;
   if (ExactLine(melody, read.division, own ? read.tracks[part.track].end : last,
-                line))
+                line)) {
+    cut = own ? 0 : LeadingBars(line);
     result.text = RingtoneText(name, beats, line, own);
+  }
   if (result.text.empty()) {
     line = GridLine(melody, read.division,
                     kUnheardMs / MillisecondsIn(1, beats), changes);
+    cut = LeadingBars(line);
     result.text = RingtoneText(name, beats, line, false);
   }
   CONV_EXPECT(!result.text.empty());  // the grid gives written lengths only
@@ -256,8 +308,11 @@ TuneText RingtoneFromMidi(const uint8_t* data, size_t size,
     Warn(result, "the tempo changes " + Count(tempo.changes, "time", "times") +
                      ": all of the tune plays at " + std::to_string(beats) +
                      " beats per minute");
+  if (cut > 0)
+    Warn(result, Seconds(static_cast<double>(cut), beats) +
+                     " of silence before the first note left out");
   if (options.picture)
-    Picture(result, line, parts, read.division);
+    Picture(result, line, parts, read.division, cut);
   result.ok = true;
   return result;
 }
