@@ -226,6 +226,15 @@ MidiRead ReadMidiFile(const uint8_t* data, size_t size) {
   std::stable_sort(
       read.tempos.begin(), read.tempos.end(),
       [](TempoChange a, TempoChange b) { return a.tick < b.tick; });
+  // Of several tempos at one tick, the last holds.
+  std::vector<TempoChange> tempos;
+  for (TempoChange change : read.tempos) {
+    if (!tempos.empty() && tempos.back().tick == change.tick)
+      tempos.back() = change;
+    else
+      tempos.push_back(change);
+  }
+  read.tempos = std::move(tempos);
   if (read.tempos.empty() || read.tempos[0].tick > 0)
     read.tempos.insert(read.tempos.begin(), {0, kDefaultTempo});
   std::stable_sort(read.notes.begin(), read.notes.end(),

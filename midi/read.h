@@ -39,7 +39,7 @@ struct MidiRead {
   uint16_t division = 0;  // ticks per quarter note, after any conversion
   std::vector<MidiTrack> tracks;
   std::vector<MidiNote> notes;      // by start, then track, then channel
-  std::vector<TempoChange> tempos;  // by tick; the first at tick 0
+  std::vector<TempoChange> tempos;  // by tick, one a tick; the first at 0
   // Damage passed over: counted so that a caller can say so once.
   uint32_t truncatedTracks = 0;  // chunks that end inside an event or early
   uint32_t unendedNotes = 0;     // note-ons without a note-off, ended at

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/need-packages.sh cmake g++ make libgtest-dev python3-mido midicsv mandoc dpkg-dev \
+bash scripts/need-packages.sh cmake g++ make libgtest-dev python3-mido midicsv abcmidi mandoc dpkg-dev \
   lintian clang-format clang-tidy libbenchmark-dev
 
 jobs=$(nproc 2>/dev/null || echo 2)

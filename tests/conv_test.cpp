@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "midi/check.h"
+#include "midi/read.h"
 #include "tests/conv_runner.h"
 #include "tests/midi_file.h"
 #include "tests/test_util.h"
@@ -175,6 +176,83 @@ TEST_F(Conv, TakesThePartOfAMidiFileThatIsAsked) {
   Result r = Run({"duo.mid", "--part=2"});
   EXPECT_EQ(1, r.status);
   EXPECT_NE(std::string::npos, r.out.find("Usage: "));
+}
+
+// The example MIDI file gives the ringtone kept beside it, and that
+// ringtone converts without a warning.
+TEST_F(Conv, WritesTheRingtoneOfTheExampleMidiFile) {
+  std::string folder = std::string(CONV_SOURCE_DIR) + "/examples/midi/";
+  std::filesystem::copy_file(folder + "joy.mid", dir_ / "work" / "joy.mid");
+  Result r = Run({"joy.mid"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(ReadSource(folder + "joy.err"), r.err);
+  EXPECT_EQ(ReadSource(folder + "joy.TXT"), Read("joy.TXT"));
+  std::filesystem::rename(dir_ / "work" / "joy.TXT",
+                          dir_ / "work" / "back.txt");
+  r = Run({"back.txt"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+}
+
+// The tunes abc2midi makes of the ABC examples it comes with, each a
+// melody on the first channel, mostly with chords and drums beside it:
+// every note of the melody plays, at its pitch and in its order; each
+// starts within half a 32nd of its time, and where the notation can write
+// the tune (no triplets, no tied lengths), within 5 ms and as long.
+TEST_F(Conv, FollowsTheMelodiesOfAbc2midi) {
+  const char* exact[] = {"boys", "demo", "detune", "temperament"};
+  const char* others[] = {"araber", "baym_rebin", "coleraine", "daramud",
+                          "dergasn"};
+  auto notesOf = [&](const std::string& name) {
+    std::string bytes = Read(name);
+    return ReadMidiFile(reinterpret_cast<const uint8_t*>(bytes.data()),
+                        bytes.size());
+  };
+  for (const char* names : {"exact", "others"}) {
+    bool writable = std::string(names) == "exact";
+    for (const char* tune : std::vector<const char*>(
+             writable ? std::begin(exact) : std::begin(others),
+             writable ? std::end(exact) : std::end(others))) {
+      std::filesystem::remove_all(dir_ / "work");
+      std::filesystem::create_directory(dir_ / "work");
+      std::string abc =
+          "/usr/share/doc/abcmidi/examples/" + std::string(tune) + ".abc";
+      ASSERT_EQ(0, std::system(("abc2midi " + Quote(abc) + " -o " +
+                                Quote(Path("work/tune.mid")) + " >/dev/null")
+                                   .c_str()))
+          << tune;
+      ASSERT_EQ(0, Run({"tune.mid"}).status) << tune;
+      std::filesystem::rename(dir_ / "work" / "tune.TXT",
+                              dir_ / "work" / "ring.txt");
+      Result r = Run({"ring.txt"});
+      ASSERT_EQ(0, r.status) << tune;
+      EXPECT_EQ("", r.err) << tune;
+      MidiRead file = notesOf("tune.mid"), ring = notesOf("ring.MID");
+      std::vector<MidiNote> melody;
+      for (const MidiNote& note : file.notes) {
+        if (note.channel == 0)
+          melody.push_back(note);
+      }
+      ASSERT_EQ(melody.size(), ring.notes.size()) << tune;
+      double fileMs = file.tempos.back().tempo / 1000.0 / file.division;
+      double ringMs = ring.tempos[0].tempo / 1000.0 / 480;
+      double limit = writable ? 5 : file.tempos.back().tempo / 1000.0 / 16;
+      auto ms = [](uint64_t ticks, double each) {
+        return static_cast<double>(ticks) * each;
+      };
+      for (size_t i = 0; i < melody.size(); ++i) {
+        const MidiNote &want = melody[i], &got = ring.notes[i];
+        EXPECT_EQ(want.pitch, got.pitch) << tune << " note " << i;
+        EXPECT_NEAR(ms(want.start, fileMs), ms(got.start, ringMs), limit)
+            << tune << " note " << i;
+        if (writable) {
+          EXPECT_NEAR(ms(want.end - want.start, fileMs),
+                      ms(got.end - got.start, ringMs), limit)
+              << tune << " note " << i;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(Conv, WritesNoRingtoneOfAFileWithNothingToPlay) {
