@@ -253,8 +253,7 @@ int main(int argc, char** argv) {
                 EqualIgnoringCase(in.substr(extension), "MID");
   if (arguments.files.size() > 1)
     Say(std::string("conv: warning: only ") + inName +
-        (listed ? " is listed" : " is converted") +
-        ": conv takes one file; convert several with a loop\n");
+        " is converted: conv takes one file; convert several with a loop\n");
   if ((arguments.track != 0 || arguments.channel != 0) && !listed)
     return Fail(std::string(inName) +
                 ": --track and --channel choose the part of a MIDI file "

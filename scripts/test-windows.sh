@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/need-packages.sh wine64 cmake g++ make libgtest-dev python3-mido midicsv
+bash scripts/need-packages.sh wine64 cmake g++ make libgtest-dev python3-mido midicsv abcmidi
 
 bash scripts/build-windows.sh >/dev/null
 cmake -S . -B build/test-release -DCONV_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null

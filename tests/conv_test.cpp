@@ -397,13 +397,17 @@ TEST_F(Conv, ConvertsAbsolutePathsAndSaysFurtherArgumentsAreNotUsed) {
       r.err);
   EXPECT_EQ(0, r.status);
   EXPECT_EQ("other.MID other.txt tune.MID tune.txt", WorkListing());
-  // A MIDI file is listed, not converted.
+  // So is a MIDI file, whose ringtone is written (tune.txt moved away from
+  // under tune.TXT, its name where case is ignored).
+  std::filesystem::rename(dir_ / "work" / "tune.txt",
+                          dir_ / "work" / "first.txt");
   r = Run({"tune.MID", "other.MID"});
   EXPECT_EQ(
-      "conv: warning: only tune.MID is listed: conv takes one file; convert "
-      "several with a loop\n",
+      "conv: warning: only tune.MID is converted: conv takes one file; "
+      "convert several with a loop\n",
       r.err);
   EXPECT_EQ(0, r.status);
+  EXPECT_EQ("first.txt other.MID other.txt tune.MID tune.TXT", WorkListing());
 }
 
 TEST_F(Conv, ReportsAnInputThatCannotBeLoaded) {
