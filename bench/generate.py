@@ -7,6 +7,9 @@
                                     people write them
   generate.py batch COUNT FOLDER    COUNT ringtones of 20 to 60 notes with
                                     varied settings and notation, one a file
+  generate.py song BYTES PATH       a format 1 song of about BYTES bytes: a
+                                    title track, a melody in swung eighths, a
+                                    piano in chords, a bass and drums
 """
 import os
 import random
@@ -33,6 +36,48 @@ def midi(events, path):
     with open(path, "wb") as out:
         out.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480))
         out.write(b"MTrk" + struct.pack(">I", len(body)) + body)
+
+
+def song(size, path):
+    def track(name, notes):
+        events = []
+        for start, length, pitch, channel in notes:
+            events.append((start, 1, bytes((0x90 | channel, pitch, 90))))
+            events.append((start + length, 0, bytes((0x80 | channel, pitch, 0))))
+        events.sort(key=lambda e: (e[0], e[1]))
+        body = bytearray(b"\x00\xff\x03" + varlen(len(name)) + name.encode())
+        now = 0
+        for at, _, event in events:
+            body += varlen(at - now) + event
+            now = at
+        body += b"\x00\xff\x2f\x00"
+        return b"MTrk" + struct.pack(">I", len(body)) + bytes(body)
+
+    melody, piano, bass, drums = [], [], [], []
+    scale = [0, 2, 4, 5, 7, 9, 11, 12]
+    bar = 0
+    # A bar of every part takes about 150 bytes.
+    while 150 * (bar + 1) < size:
+        at = bar * 1920
+        for beat in range(4):
+            swing = [(0, 300), (320, 150)]
+            for offset, length in swing:
+                step = (bar * 8 + beat * 2 + offset // 320) * 5 % 8
+                melody.append((at + beat * 480 + offset, length, 67 + scale[step], 0))
+            drums.append((at + beat * 480, 60, 42 if beat % 2 else 36, 9))
+        for pitch in (48, 52, 55, 60):
+            piano.append((at, 1800, pitch + (bar % 4) * 2, 1))
+        bass.append((at, 900, 36 + (bar % 4) * 2, 2))
+        bass.append((at + 960, 900, 43 + (bar % 4) * 2, 2))
+        bar += 1
+    title = b"\x00\xff\x03\x04Song\x00\xff\x51\x03\x07\xa1\x20\x00\xff\x2f\x00"
+    tracks = [b"MTrk" + struct.pack(">I", len(title)) + title,
+              track("Melody", melody), track("Piano", piano),
+              track("Bass", bass), track("Drums", drums)]
+    with open(path, "wb") as out:
+        out.write(b"MThd" + struct.pack(">IHHH", 6, 1, len(tracks), 480))
+        for chunk in tracks:
+            out.write(chunk)
 
 
 def ringtone(size, path):
@@ -92,4 +137,4 @@ def batch(count, folder):
 if __name__ == "__main__":
     kind, amount, target = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     {"midi": midi, "ringtone": ringtone, "typical": typical,
-     "batch": batch}[kind](amount, target)
+     "batch": batch, "song": song}[kind](amount, target)

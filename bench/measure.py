@@ -88,27 +88,30 @@ def main():
     true_count = instructions(["/bin/true"])
     remove("typical.MID")
     to_midi = instructions([conv, path("typical.txt")])
+    remove("typical.TXT")
     listing = instructions([conv, path("typical.mid")])
     report("1a. typical conversion, instructions / /bin/true's", to_midi / true_count, 0.4,
            f"{to_midi} vs {true_count}")
-    report("1b. typical listing, instructions / /bin/true's", listing / true_count, 0.4,
-           f"{listing} vs {true_count}")
+    report("1b. typical listing and its ringtone, instructions / /bin/true's",
+           listing / true_count, 0.4, f"{listing} vs {true_count}")
     for label, other in others:
         remove("typical.MID")
         to_midi = instructions([other, path("typical.txt")])
+        remove("typical.TXT")
         listing = instructions([other, path("typical.mid")])
         report(f"1a. typical conversion ({label}), instructions / /bin/true's",
                to_midi / true_count, 0.4, f"{to_midi} vs {true_count}")
-        report(f"1b. typical listing ({label}), instructions / /bin/true's",
+        report(f"1b. typical listing and its ringtone ({label}), instructions / /bin/true's",
                listing / true_count, 0.4, f"{listing} vs {true_count}")
 
     # 2. Listing 2,000,000 note events, against midicsv.
     if not os.path.exists(path("events.mid")):
         generate.midi(2000000, path("events.mid"))
     midicsv, ours = mean_times([f"midicsv {path('events.mid')} /dev/null",
-                                f"{conv} {path('events.mid')}"])
-    report("2. listing 2,000,000 events, time / midicsv's", ours / midicsv, 0.07,
-           f"{ours * 1000:.1f} ms vs {midicsv * 1000:.1f} ms")
+                                f"{conv} {path('events.mid')}"],
+                               prepare=["true", f"rm -f {path('events.TXT')}"])
+    report("2. listing 2,000,000 events and writing their ringtone, time / midicsv's",
+           ours / midicsv, 0.07, f"{ours * 1000:.1f} ms vs {midicsv * 1000:.1f} ms")
 
     # 3. Converting 64 MB of notes into a folder without the output.
     big = path("ring64.txt")
@@ -137,7 +140,8 @@ def main():
     # starting a run at all, a typical ringtone's, is shown beside it.
     start_txt, = mean_times([f"{conv} {path('typical.txt')}"],
                             prepare=[f"rm -f {path('typical.MID')}"], runs=30)
-    start_mid, = mean_times([f"{conv} {path('typical.mid')}"], runs=30)
+    start_mid, = mean_times([f"{conv} {path('typical.mid')}"],
+                            prepare=[f"rm -f {path('typical.TXT')}"], runs=30)
     start = {"conversion": start_txt, "listing": start_mid}
     per_byte = {"conversion": [], "listing": []}
     for size in (1, 8, 64):
@@ -150,7 +154,8 @@ def main():
         runs = 20 if size < 64 else 5
         convert, = mean_times([f"{conv} {text}"],
                               prepare=[f"rm -f {path(f'ring{size}.MID')}"], runs=runs)
-        listed, = mean_times([f"{conv} {midi_file}"], runs=runs)
+        listed, = mean_times([f"{conv} {midi_file}"],
+                             prepare=[f"rm -f {path(f'events{size}.TXT')}"], runs=runs)
         per_byte["conversion"].append((size, convert, os.path.getsize(text)))
         per_byte["listing"].append((size, listed, os.path.getsize(midi_file)))
     for direction, points in per_byte.items():
@@ -162,6 +167,27 @@ def main():
                    f"largest / smallest is {max(net) / min(net):.3f}")
         report(f"4. {direction} time per byte, largest / smallest",
                max(values) / min(values), 1.2, detail)
+
+    # 6. The ringtone of a song's tune: a typical song of 3 KB, which should
+    # cost no more than a typical conversion, and songs of 1 and 10 MB,
+    # whose cost should grow with their size alone.
+    generate.song(3 * 1024, path("song.mid"))
+    remove("song.TXT")
+    song_count = instructions([conv, path("song.mid")])
+    report("6a. ringtone of a typical 3 KB song, instructions / /bin/true's",
+           song_count / true_count, 0.4, f"{song_count} vs {true_count}")
+    songs = []
+    for size in (1, 10):
+        song_file = path(f"song{size}.mid")
+        if not os.path.exists(song_file):
+            generate.song(size * MB, song_file)
+        took, = mean_times([f"{conv} {song_file}"],
+                           prepare=[f"rm -f {path(f'song{size}.TXT')}"], runs=5)
+        songs.append((size, took, os.path.getsize(song_file)))
+    values = [t / n for _, t, n in songs]
+    report("6b. ringtone of a song, time per byte, 10 MB / 1 MB",
+           values[1] / values[0], 1.2,
+           ", ".join(f"{size} MB {t * 1000:.0f} ms" for size, t, _ in songs))
 
     # 5. A batch as users run one: 10,000 typical ringtones, one process per
     # file in a shell loop, against the same loop running /bin/true and cp on

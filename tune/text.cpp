@@ -82,34 +82,79 @@ int DigitsOf(int32_t value) {
   return value >= 10 ? 2 : 1;
 }
 
-// The bytes the notes and rests take with a default length of `plain`
-// ticks, octave digits and separators left out; -1 if some cannot be
-// written.
-int64_t LengthBytes(const Line& line, uint64_t plain) {
+// The bytes the pauses of a rest of `ticks` take, separators included, or
+// -1 if none make it: as RestForm counts them, without making them.
+int64_t RestBytes(uint64_t ticks, uint64_t plain) {
+  if (ticks > kLongestRestTicks)
+    return -1;
   int64_t bytes = 0;
-  uint64_t at = 0;
-  std::vector<uint64_t> pauses;
-  auto restBytes = [&](uint64_t ticks) -> bool {
+  if (plain != 0 && !IsWrittenLength(plain)) {
+    std::vector<uint64_t> pauses;
     if (!RestForm(ticks, plain, pauses))
-      return false;
-    for (uint64_t pause : pauses) {
-      bytes += 2;  // the 'p' and its ','
-      if (pause != plain)
-        bytes += DigitsOf(static_cast<int32_t>(kWholeTicks / pause));
+      return -1;
+    for (uint64_t pause : pauses)
+      bytes += pause == plain
+                   ? 2
+                   : 2 + DigitsOf(static_cast<int32_t>(kWholeTicks / pause));
+    return bytes;
+  }
+  if (ticks % 60 != 0)
+    return -1;
+  for (int32_t length = 1; length <= 32; length *= 2) {
+    uint64_t written = kWholeTicks / static_cast<uint64_t>(length);
+    uint64_t count = ticks / written;
+    ticks -= count * written;
+    bytes += static_cast<int64_t>(count) *
+             (written == plain ? 2 : 2 + DigitsOf(length));
+  }
+  return bytes;
+}
+
+// The lengths of a line's notes and rests, each once with its count: what
+// the size of its text depends on, whatever the default length.
+struct Lengths {
+  std::vector<std::pair<uint64_t, uint64_t>> notes;  // ticks, count
+  std::vector<std::pair<uint64_t, uint64_t>> rests;
+};
+void Count(std::vector<std::pair<uint64_t, uint64_t>>& counts, uint64_t ticks) {
+  for (auto& [value, count] : counts) {
+    if (value == ticks) {
+      ++count;
+      return;
     }
-    return true;
-  };
+  }
+  counts.emplace_back(ticks, 1);
+}
+Lengths LengthsOf(const Line& line) {
+  Lengths lengths;
+  uint64_t at = 0;
   for (const LineNote& note : line.notes) {
-    if (!restBytes(note.start - at))
-      return -1;
-    Form form = NoteForm(note.length, plain);
-    if (!form.ok)
-      return -1;
-    bytes += (form.length ? DigitsOf(form.length) : 0) + (form.dot ? 1 : 0);
+    Count(lengths.rests, note.start - at);
+    Count(lengths.notes, note.length);
     at = note.start + note.length;
   }
-  if (!restBytes(line.end - at))
-    return -1;
+  Count(lengths.rests, line.end - at);
+  return lengths;
+}
+
+// The bytes the notes and rests take with a default length of `plain`
+// ticks, octave digits and separators of notes left out; -1 if some cannot
+// be written.
+int64_t LengthBytes(const Lengths& lengths, uint64_t plain) {
+  int64_t bytes = 0;
+  for (auto [ticks, count] : lengths.rests) {
+    int64_t rest = RestBytes(ticks, plain);
+    if (rest < 0)
+      return -1;
+    bytes += rest * static_cast<int64_t>(count);
+  }
+  for (auto [ticks, count] : lengths.notes) {
+    Form form = NoteForm(ticks, plain);
+    if (!form.ok)
+      return -1;
+    bytes += ((form.length ? DigitsOf(form.length) : 0) + (form.dot ? 1 : 0)) *
+             static_cast<int64_t>(count);
+  }
   return bytes;
 }
 
@@ -277,9 +322,10 @@ std::string RingtoneText(const std::string& name, int32_t beatsPerMinute,
                          const Line& line, bool anyDefault) {
   int32_t best = 0;
   int64_t fewest = -1;
+  Lengths lengths = LengthsOf(line);
   for (int32_t length : kLengths) {
     int64_t bytes =
-        LengthBytes(line, kWholeTicks / static_cast<uint64_t>(length));
+        LengthBytes(lengths, kWholeTicks / static_cast<uint64_t>(length));
     if (bytes >= 0 && (fewest < 0 || bytes < fewest)) {
       fewest = bytes;
       best = length;
@@ -299,7 +345,7 @@ std::string RingtoneText(const std::string& name, int32_t beatsPerMinute,
                       : !RestForm(first.ticks, plain, pauses)))
         continue;
       int64_t bytes =
-          LengthBytes(line, kWholeTicks / static_cast<uint64_t>(length));
+          LengthBytes(lengths, kWholeTicks / static_cast<uint64_t>(length));
       if (bytes >= 0 && (fewest < 0 || bytes < fewest)) {
         fewest = bytes;
         best = length;
