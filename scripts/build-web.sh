@@ -27,7 +27,7 @@ fi
 # The core: every library source but the tests and the program itself, which
 # reads and writes files the page has no use for.
 sources=(web/bindings.cpp)
-for source in midi/*.cpp platform/*.cpp ringtone/*.cpp dump/*.cpp; do
+for source in midi/*.cpp platform/*.cpp ringtone/*.cpp dump/*.cpp tune/*.cpp; do
   [[ $source == *_test.cpp ]] || sources+=("$source")
 done
 # The whole core compiles in seconds, so every build compiles all of it, each
@@ -48,7 +48,7 @@ done
 em++ -Oz "${objects[@]}" -o "$out/core.js" -sMALLOC=emmalloc \
   -sMODULARIZE=1 -sEXPORT_NAME=ConvCore -sSINGLE_FILE=1 -sFILESYSTEM=0 \
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web \
-  -sEXPORTED_FUNCTIONS=_ConvInput,_ConvConvert,_ConvList
+  -sEXPORTED_FUNCTIONS=_ConvInput,_ConvConvert,_ConvList,_ConvTune
 
 web/node_modules/.bin/esbuild web/page.js --bundle --minify --format=iife \
   --target=chrome100,firefox100,safari15 --legal-comments=none \

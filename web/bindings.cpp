@@ -13,6 +13,7 @@
 #include "dump/dump.h"
 #include "ringtone/ringtone.h"
 #include "ringtone/warnings.h"
+#include "tune/tune.h"
 
 // The module is 32-bit: an address or a size fits in one word, and a span of
 // the text is two words, which lets the page read the places as they are.
@@ -52,9 +53,48 @@ enum WarningWord : size_t {
   kWarningWords
 };
 
+// The words that describe the ringtone of a MIDI file, in this order.
+enum TuneWord : size_t {
+  kTuneOk,
+  kTuneErrorAt,
+  kTuneErrorSize,
+  kTuneTextAt,
+  kTuneTextSize,
+  kTuneWarningCount,
+  kTuneWarningsAt,  // an address and a size for each
+  kPartCount,
+  kPartsAt,  // kPartWords words for each part
+  kChosen,
+  kTuneNoteCount,
+  kTuneNotesAt,  // kTuneNoteWords words for each note
+  kTuneWords
+};
+
+// One part the user can choose: its track and channel as musicians count,
+// its name and its number of notes.
+enum PartWord : size_t {
+  kPartTrack,
+  kPartChannel,
+  kPartNameAt,
+  kPartNameSize,
+  kPartNotes,
+  kPartWords
+};
+
+// One note for the picture, in the ringtone's ticks.
+enum TuneNoteWord : size_t {
+  kTuneNoteStart,
+  kTuneNoteEnd,
+  kTuneNotePitch,
+  kTuneNoteKept,
+  kTuneNoteWords
+};
+
 std::vector<uint8_t> input;
 Conversion conversion;
 std::vector<uint32_t> conversionWords;
+TuneText tune;
+std::vector<uint32_t> tuneWords;
 TextOut listing;  // static: its buffer is too large for the stack
 std::vector<uint32_t> listingWords;
 
@@ -64,6 +104,12 @@ uint32_t Word(const void* address) {
 
 uint32_t Word(size_t value) {
   return static_cast<uint32_t>(value);
+}
+
+// Ticks beyond a word's reach, which only hostile files hold, stop there.
+uint32_t Word(uint64_t ticks) {
+  return static_cast<uint32_t>(
+      std::min<uint64_t>(ticks, std::numeric_limits<uint32_t>::max()));
 }
 
 }  // namespace
@@ -131,6 +177,57 @@ const uint32_t* ConvList(size_t size) {
   Flush(listing);
   listingWords = {Word(listing.kept.data()), Word(listing.kept.size())};
   return listingWords.data();
+}
+
+// Writes the ringtone of the MIDI file in the input room's first `size`
+// bytes, from the part of `track` and `channel` (0 leaves either to conv),
+// with the notes of the file for a picture of the tune.
+const uint32_t* ConvTune(size_t size, uint32_t track, uint32_t channel) {
+  TuneOptions options;
+  options.track = track;
+  options.channel = channel;
+  options.picture = true;
+  tune = RingtoneFromMidi(input.data(), size, options);
+
+  const TuneText& t = tune;
+  tuneWords.assign(kTuneWords + 2 * t.warnings.size() +
+                       kPartWords * t.parts.size() +
+                       kTuneNoteWords * t.notes.size(),
+                   0);
+  uint32_t* words = tuneWords.data();
+  words[kTuneOk] = t.ok ? 1 : 0;
+  words[kTuneErrorAt] = Word(t.error.data());
+  words[kTuneErrorSize] = Word(t.error.size());
+  words[kTuneTextAt] = Word(t.text.data());
+  words[kTuneTextSize] = Word(t.text.size());
+  words[kChosen] = Word(t.chosen);
+  uint32_t* record = words + kTuneWords;
+  words[kTuneWarningCount] = Word(t.warnings.size());
+  words[kTuneWarningsAt] = Word(record);
+  for (const std::string& warning : t.warnings) {
+    *record++ = Word(warning.data());
+    *record++ = Word(warning.size());
+  }
+  words[kPartCount] = Word(t.parts.size());
+  words[kPartsAt] = Word(record);
+  for (const TunePart& part : t.parts) {
+    record[kPartTrack] = part.track;
+    record[kPartChannel] = part.channel;
+    record[kPartNameAt] = Word(part.name.data());
+    record[kPartNameSize] = Word(part.name.size());
+    record[kPartNotes] = Word(part.notes);
+    record += kPartWords;
+  }
+  words[kTuneNoteCount] = Word(t.notes.size());
+  words[kTuneNotesAt] = Word(record);
+  for (const TuneNote& note : t.notes) {
+    record[kTuneNoteStart] = Word(note.start);
+    record[kTuneNoteEnd] = Word(note.end);
+    record[kTuneNotePitch] = note.pitch;
+    record[kTuneNoteKept] = note.kept ? 1 : 0;
+    record += kTuneNoteWords;
+  }
+  return words;
 }
 
 }  // extern "C"
