@@ -16,7 +16,7 @@ constexpr uint64_t kGridTicks = 60;
 // The longest length written, a dotted whole note.
 constexpr uint64_t kLongestNoteTicks = 2880;
 // Silences longer than this are shortened to it: 64 whole notes.
-constexpr uint64_t kLongestRestTicks = 64 * 1920;
+constexpr uint64_t kLongestRestTicks = 64 * uint64_t{1920};
 
 // One note of the ringtone, in its ticks.
 struct LineNote {

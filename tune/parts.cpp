@@ -92,8 +92,10 @@ double TuneLikeness(const Part& part, uint64_t songEnd) {
   }
   if (pitches.empty())
     return 0;
-  std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2,
-                   pitches.end());
+  std::nth_element(
+      pitches.begin(),
+      pitches.begin() + static_cast<std::ptrdiff_t>(pitches.size() / 2),
+      pitches.end());
   int median = pitches[pitches.size() / 2];
   double single =
       1.0 - static_cast<double>(chordNotes) / static_cast<double>(notes.size());

@@ -248,6 +248,7 @@ TuneText RingtoneFromMidi(const uint8_t* data, size_t size,
     return result;
   }
   std::vector<Part> offered;
+  offered.reserve(candidates.size());
   for (size_t index : candidates)
     offered.push_back(parts.parts[index]);
   Choice choice = ChooseTune(offered);

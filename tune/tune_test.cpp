@@ -231,25 +231,27 @@ TEST(RingtoneFromMidi, SaysOnceEachWayTheRingtoneDiffersFromTheFile) {
     silence += "p,";
   EXPECT_EQ("Title:d=1,o=6,b=120:4c,4e,f.,2p,16p,4g," + silence + "4a\n",
             tune.text);
-  const std::vector<std::string> warnings = {
+  std::string lines;
+  for (const std::string& warning : tune.warnings)
+    lines += warning + "\n";
+  EXPECT_EQ(
       "plays track 2 channel 1 \"Lead vocal\" (7 notes), as its name says it "
       "holds the tune; left out: track 3 channel 2 \"Bass\" (1 note): choose "
-      "another with --track and --channel",
+      "another with --track and --channel\n"
       "2 percussion notes (channel 10) left out: a ringtone plays pitched "
-      "notes",
+      "notes\n"
       "1 note sounding under a higher one left out: a ringtone plays one note "
-      "at a time",
+      "at a time\n"
       "1 note left out: too short to write, each starts within a 32nd of the "
-      "note kept",
+      "note kept\n"
       "2 notes start up to 21 ms off the time the file gives, on the nearest "
-      "32nd",
-      "1 note ends up to 125 ms early: no written length is as long",
-      "1 note longer than a dotted whole note cut to one",
-      "1 silence longer than 64 whole notes shortened to 64",
+      "32nd\n"
+      "1 note ends up to 125 ms early: no written length is as long\n"
+      "1 note longer than a dotted whole note cut to one\n"
+      "1 silence longer than 64 whole notes shortened to 64\n"
       "the tempo changes 1 time: all of the tune plays at 120 beats per "
-      "minute",
-  };
-  EXPECT_EQ(warnings, tune.warnings);
+      "minute\n",
+      lines);
 }
 
 }  // namespace
