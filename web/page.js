@@ -503,12 +503,23 @@ function CaretRect(at) {
   return range.getBoundingClientRect();
 }
 
+// Where the character at text index `at` stands on the screen. (A caret
+// at the start of a line may stand at the end of the line before instead.)
+// The layer's text ends in a space, so there is a character at the end too.
+function CharRect(at) {
+  const range = document.createRange();
+  const [node, offset] = LayerPoint(at);
+  range.setStart(node, offset);
+  range.setEnd(node, Math.min(offset + 1, node.length));
+  return range.getClientRects()[0] ?? range.getBoundingClientRect();
+}
+
 // The first text index whose line ends below `y`, on the screen.
 function OffsetAtY(y) {
   let [lo, hi] = [0, doc.text.length];
   while (lo < hi) {
     const mid = (lo + hi) >> 1;
-    if (CaretRect(mid).bottom <= y) lo = mid + 1;
+    if (CharRect(mid).bottom <= y) lo = mid + 1;
     else hi = mid;
   }
   return lo;
@@ -530,8 +541,8 @@ function PaintView(anew = false) {
   let to = doc.text.length;
   if (!whole) {
     const height = view.bottom - view.top;
-    from = OffsetAtY(view.top - height);
-    to = OffsetAtY(view.bottom + height);
+    from = OffsetAtY(view.top - height / 2);
+    to = OffsetAtY(view.bottom + height / 2);
     const seen = [OffsetAtY(view.top), OffsetAtY(view.bottom)];
     if (!anew && seen[0] >= paintedWindow[0] && seen[1] <= paintedWindow[1]) {
       PaintGutter(view);
@@ -619,7 +630,7 @@ function PaintGutter(view) {
   const origin = $("editor").getBoundingClientRect().top;
   const numbers = [];
   for (let line = LineOf(OffsetAtY(view.top)); line < lineStarts.length; ++line) {
-    const rect = CaretRect(lineStarts[line]);
+    const rect = CharRect(lineStarts[line]);
     if (rect.top >= view.bottom) break;
     if (rect.bottom <= view.top) continue;
     const number = document.createElement("span");
@@ -1402,15 +1413,14 @@ function DrawRoll() {
   context.clearRect(0, 0, width, height);
   const rows = roll.high - roll.low + 1;
   const row = height / rows;
-  // A line at every c, with its octave: an octave too high or too low
-  // shows as a jump across one.
-  context.font = "10px system-ui, sans-serif";
+  // A line at every c: an octave too high or too low shows as a jump
+  // across one.
+  const octaves = [];
   for (let pitch = Math.ceil(roll.low / 12) * 12; pitch <= roll.high; pitch += 12) {
-    const y = (roll.high - pitch + 1) * row;
+    const y = Math.round((roll.high - pitch + 1) * row);
+    octaves.push([pitch, y]);
     context.fillStyle = "#d6d6d0";
-    context.fillRect(0, Math.round(y), width, 1);
-    context.fillStyle = "#6b6b66";
-    context.fillText(`c${pitch / 12}`, 2, y - 2);
+    context.fillRect(0, y, width, 1);
   }
   const from = box.scrollLeft / kRollPixelsPerSecond;
   const to = from + width / kRollPixelsPerSecond;
@@ -1438,6 +1448,14 @@ function DrawRoll() {
       context.lineWidth = 2;
       context.strokeRect(note.x - 2, note.y - 2, note.width + 4, note.height + 4);
     }
+  }
+  // Each line's octave, over the notes.
+  context.font = "10px system-ui, sans-serif";
+  for (const [pitch, y] of octaves) {
+    context.fillStyle = "rgba(255, 255, 255, 0.85)";
+    context.fillRect(width - 22, y - 12, 22, 11);
+    context.fillStyle = "#55554f";
+    context.fillText(`c${pitch / 12}`, width - 20, y - 3);
   }
 }
 

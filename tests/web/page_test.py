@@ -29,6 +29,8 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+from marionette import Firefox
+
 ROOT = Path(__file__).resolve().parents[2]
 MAX_BYTES = 1 << 20
 CHROME_FLAGS = [
@@ -211,7 +213,76 @@ def merged(ranges):
 
 # ----- The browser -----
 
-class Page:
+class PageActions:
+    """What the tests do on a page, in any browser."""
+
+    def open(self, url):
+        """Loads the page afresh; the network is offline but while loading
+        (a page from the local server needs it for that)."""
+        self.offline(False)
+        self.driver.get("about:blank")
+        self.driver.get(url)
+        wait_for(lambda: self.js("return document.documentElement.dataset.ready"), "the page")
+        self.offline(True)
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def js_async(self, script, *args):
+        return self.driver.execute_async_script(script, *args)
+
+    def element(self, id_):
+        return self.driver.find_element(By.ID, id_)
+
+    def open_file(self, path):
+        self.element("open").send_keys(str(path))
+
+    def take_file(self, path):
+        data = Path(path).read_bytes()
+        self.open_file(path)
+        wait_for(lambda: self.js("return convPage.bytes()") == b64url(data), f"{path} in the page")
+
+    def type_text(self, text):
+        self.js("const t = document.getElementById('text'); t.value = arguments[0];"
+                "t.dispatchEvent(new InputEvent('input', {bubbles: true}));", text)
+
+    def download(self, button, name):
+        for entry in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, entry))
+        self.element(button).click()
+        path = os.path.join(self.downloads, name)
+        wait_for(lambda: os.path.exists(path) and not any(
+            f.endswith((".crdownload", ".part")) for f in os.listdir(self.downloads)), f"download {name}", 60)
+        return Path(path).read_bytes()
+
+
+class FirefoxPage(PageActions):
+    """The page in headless Firefox ESR, driven over Marionette. It cannot
+    cut the network or read the browser's log as Chromium's protocol does."""
+    engine = "firefox"
+
+    def __init__(self, url, downloads, screenshots):
+        self.url = url
+        self.downloads = downloads
+        self.screenshots = screenshots
+        self.console = []
+        self.requests = []
+        self.driver = Firefox(downloads)
+        self.open(url)
+
+    def offline(self, yes):
+        pass
+
+    def collect_logs(self):
+        pass
+
+    def quit(self):
+        self.driver.quit()
+
+
+class Page(PageActions):
+    engine = "chromium"
+
     def __init__(self, url, downloads, screenshots):
         self.url = url
         self.downloads = downloads
@@ -237,51 +308,12 @@ class Page:
         self.cdp("Network.emulateNetworkConditions", {
             "offline": yes, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
 
-    def open(self, url):
-        """Loads the page afresh; the network is offline but while loading
-        (a page from the local server needs it for that)."""
-        self.offline(False)
-        self.driver.get("about:blank")
-        self.driver.get(url)
-        wait_for(lambda: self.js("return document.documentElement.dataset.ready"), "the page")
-        self.offline(True)
-
-    def js(self, script, *args):
-        return self.driver.execute_script(script, *args)
-
-    def js_async(self, script, *args):
-        return self.driver.execute_async_script(script, *args)
-
-    def element(self, id_):
-        return self.driver.find_element(By.ID, id_)
-
     def collect_logs(self):
         self.console += [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
         for entry in self.driver.get_log("performance"):
             message = json.loads(entry["message"])["message"]
             if message["method"] == "Network.requestWillBeSent":
                 self.requests.append(message["params"]["request"]["url"])
-
-    def open_file(self, path):
-        self.element("open").send_keys(str(path))
-
-    def take_file(self, path):
-        data = Path(path).read_bytes()
-        self.open_file(path)
-        wait_for(lambda: self.js("return convPage.bytes()") == b64url(data), f"{path} in the page")
-
-    def type_text(self, text):
-        self.js("const t = document.getElementById('text'); t.value = arguments[0];"
-                "t.dispatchEvent(new InputEvent('input', {bubbles: true}));", text)
-
-    def download(self, button, name):
-        for entry in os.listdir(self.downloads):
-            os.remove(os.path.join(self.downloads, entry))
-        self.element(button).click()
-        path = os.path.join(self.downloads, name)
-        wait_for(lambda: os.path.exists(path) and not any(
-            f.endswith(".crdownload") for f in os.listdir(self.downloads)), f"download {name}", 60)
-        return Path(path).read_bytes()
 
     def quit(self):
         self.driver.quit()
@@ -585,9 +617,10 @@ def test_link_restores_the_tune(page, conv, folder):
     equal(page.element("text").get_property("value"), shown(data), "text from the link")
     equal((page.js("return document.getElementById('messages').textContent"),
            page.js("return convPage.warnings()")), before, "conversion from the link")
-    page.element("play").click()
-    wait_for(lambda: page.js("return convPage.playing().transport") == "started", "playing from the link")
-    page.element("play").click()
+    if page.engine == "chromium":
+        page.element("play").click()
+        wait_for(lambda: page.js("return convPage.playing().transport") == "started", "playing from the link")
+        page.element("play").click()
     page.open(page.url)
 
 
@@ -870,8 +903,8 @@ def test_line_numbers(page, conv, folder):
         const tops = [0];
         for (let i = text.indexOf('\\n'); i >= 0; i = text.indexOf('\\n', i + 1)) tops.push(i + 1);
         const view = document.getElementById('marks').getBoundingClientRect();
-        const want = tops.map((at, n) => { const r = document.createRange(); r.setStart(node, at); r.setEnd(node, at);
-          const b = r.getBoundingClientRect(); return [n + 1, b.top, b.bottom]; })
+        const want = tops.map((at, n) => { const r = document.createRange(); r.setStart(node, at); r.setEnd(node, at + 1);
+          const b = r.getClientRects()[0]; return [n + 1, b.top, b.bottom]; })
           .filter(([, top, bottom]) => bottom > view.top && top < view.bottom).map(([n, top]) => [String(n), Math.round(top)]);
         const got = [...document.querySelectorAll('#gutter span')].map(s => [s.textContent, Math.round(s.getBoundingClientRect().top)]);
         return [got, want];""")
@@ -1015,6 +1048,22 @@ def test_play_follows_and_starts_where_asked(page, conv, folder):
     wait_for(lambda: page.js("return seen.length") > 0 and page.js("return convPage.playing().transport") == "stopped",
              "the selection to end", 5)
     equal(sorted(set(page.js("cancelAnimationFrame(probe); return seen"))), [10, 11, 12], "notes of the selection")
+
+
+def test_plays_or_says_why(page, conv, folder):
+    """Play either plays, or says within two seconds that sound did not
+    start (as headless Firefox, with no sound device, may not)."""
+    page.type_text("Short:d=8,o=5,b=160:c,e,g")
+    began = time.monotonic()
+    page.element("play").click()
+    outcome = wait_for(lambda: ("played" if page.js("return convPage.playing().note") >= 0 else
+                                "said" if "Sound did not start" in page.element("notice").text else None),
+                       "a note or word of why none", 3)
+    check(time.monotonic() - began < 2.5, f"it took {time.monotonic() - began:.1f} s")
+    if outcome == "played":
+        wait_for(lambda: page.element("play").text.startswith("Play"), "the end of the tune", 5)
+    else:
+        check(page.element("play").text.startswith("Play"), "Play is not offered again")
 
 
 def test_sound_changes_at_once(page, conv, folder):
@@ -1185,8 +1234,16 @@ def free_port():
 def main():
     conv, page_path = os.path.abspath(sys.argv[1]), Path(sys.argv[2]).resolve()
     screenshots = sys.argv[3] if len(sys.argv) > 3 else None
-    tests = [(f"ringtone {p.relative_to(ROOT)}", test_ringtone(p)) for p in ringtone_files()]
-    tests += [(t.__name__[5:].replace("_", " "), t) for t in (
+    files = [(f"ringtone {p.relative_to(ROOT)}", test_ringtone(p)) for p in ringtone_files()]
+    named = lambda functions: [(t.__name__[5:].replace("_", " "), t) for t in functions]
+    # Firefox runs those that need nothing but WebDriver's own commands.
+    firefox_tests = files + named((
+        test_typed_text, test_failures, test_choosing_a_warning_selects_its_place,
+        test_plays_or_says_why, test_link_restores_the_tune, test_replacements_are_one_undo_away,
+        test_text_is_kept_and_offered_back, test_stale_notices_clear, test_marks_are_more_than_colour,
+        test_chosen_warning_and_its_places, test_line_numbers, test_fixes_make_no_new_warning_where_they_write,
+        test_names_help_and_listing))
+    tests = files + named((
         test_typed_text, test_failures, test_choosing_a_warning_selects_its_place, test_play_and_stop,
         test_marks_as_elements,
         test_render_has_the_notes_pitch, test_wav_download, test_midi_listing_opened,
@@ -1197,9 +1254,9 @@ def main():
         test_chosen_warning_and_its_places, test_line_numbers, test_fixes_make_no_new_warning_where_they_write,
         test_fix_every_place_of_a_kind, test_play_follows_and_starts_where_asked, test_sound_changes_at_once,
         test_says_when_sound_cannot_start, test_many_marks_are_painted_where_seen, test_names_help_and_listing,
-        test_piano_roll, test_phone_width, test_screenshot)]
+        test_piano_roll, test_phone_width, test_screenshot))
     # CONV_PAGE_ONLY=REGEX runs only the tests whose names it matches, in the
-    # modes it matches ("file: ..." or "http: ...").
+    # modes it matches ("file: ...", "http: ..." or "firefox: ...").
     only = re.compile(os.environ.get("CONV_PAGE_ONLY", ""))
     results = Results()
     port = free_port()
@@ -1209,17 +1266,20 @@ def main():
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         wait_for(lambda: socket.socket().connect_ex(("127.0.0.1", port)) == 0, "the server")
-        modes = [("file", page_path.as_uri(), screenshots),
-                 ("http", f"http://127.0.0.1:{port}/{page_path.name}", None)]
-        for mode, url, shots in modes:
+        modes = [("file", page_path.as_uri(), screenshots, Page, tests),
+                 ("http", f"http://127.0.0.1:{port}/{page_path.name}", None, Page, tests),
+                 ("firefox", page_path.as_uri(), None, FirefoxPage, firefox_tests)]
+        for mode, url, shots, browser, mode_tests in modes:
+            if not only.search(mode):
+                continue
             with tempfile.TemporaryDirectory() as downloads, tempfile.TemporaryDirectory() as folder:
                 try:
-                    page = Page(url, downloads, shots)
+                    page = browser(url, downloads, shots)
                 except Exception as error:  # noqa: BLE001  any failure to start is one result
                     results.record(f"{mode}: open the page", repr(error))
                     continue
                 try:
-                    for name, test in tests:
+                    for name, test in mode_tests:
                         if not only.search(f"{mode}: {name}"):
                             continue
                         try:
@@ -1231,7 +1291,8 @@ def main():
                             failure = traceback.format_exc()
                         results.record(f"{mode}: {name}", failure)
                         page.collect_logs()
-                    final_checks(page, results, mode)
+                    if browser is Page:
+                        final_checks(page, results, mode)
                 finally:
                     page.quit()
     finally:
