@@ -1270,7 +1270,7 @@ def main():
                  ("http", f"http://127.0.0.1:{port}/{page_path.name}", None, Page, tests),
                  ("firefox", page_path.as_uri(), None, FirefoxPage, firefox_tests)]
         for mode, url, shots, browser, mode_tests in modes:
-            if not only.search(mode):
+            if not any(only.search(f"{mode}: {name}") for name, _ in mode_tests):
                 continue
             with tempfile.TemporaryDirectory() as downloads, tempfile.TemporaryDirectory() as folder:
                 try:
