@@ -103,7 +103,7 @@ def main():
                 size = len(text.encode())
                 report(f"web page, edit of a {size:,}-byte ringtone {what} to its painted frame "
                        "(median)", statistics.median(times), 16, "ms",
-                       f"; slowest {max(times):.1f} ms, the page's script {statistics.median(scripts):.1f} ms "
+                       f"; fastest {min(times):.1f} ms, slowest {max(times):.1f} ms, the page's script {statistics.median(scripts):.1f} ms "
                        f"of it, {warnings} warnings, {marks} marks, {EDITS} edits")
         finally:
             driver.quit()

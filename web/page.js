@@ -385,7 +385,7 @@ function Update() {
   if (!useHighlights) ShowMarkElements();
   SyncScroll();
   PaintView(true);
-  roll = RollOf(conversion);
+  rollStale = true;
   DrawRollSoon();
   ShowHere();
 }
@@ -541,10 +541,9 @@ function PaintView(anew = false) {
   let to = doc.text.length;
   if (!whole) {
     const height = view.bottom - view.top;
-    from = OffsetAtY(view.top - height / 2);
-    to = OffsetAtY(view.bottom + height / 2);
-    const seen = [OffsetAtY(view.top), OffsetAtY(view.bottom)];
-    if (!anew && seen[0] >= paintedWindow[0] && seen[1] <= paintedWindow[1]) {
+    from = OffsetAtY(view.top - height / 4);
+    to = OffsetAtY(view.bottom + height / 4);
+    if (!anew && OffsetAtY(view.top) >= paintedWindow[0] && OffsetAtY(view.bottom) <= paintedWindow[1]) {
       PaintGutter(view);
       return;
     }
@@ -705,6 +704,7 @@ function ShowPlaying(index) {
     playingLayer.replaceChildren(doc.text.slice(0, start), mark, doc.text.slice(end) + " ");
   }
   KeepInView(start, end);
+  KeepRollNoteInView(index);
   ShowHere();
 }
 
@@ -1376,11 +1376,22 @@ function RollOf(result) {
 }
 
 let roll = { time: [], length: [], pitch: [], warned: [], seconds: 0, low: 60, high: 72 };
+let rollStale = false;
 let rollFrame = 0;
 const kRollPixelsPerSecond = 80;
 
+// The roll is drawn after the frame that shows an edit, which it need not
+// hold up, and is made anew from the conversion when that changed.
 function DrawRollSoon() {
-  if (!rollFrame) rollFrame = requestAnimationFrame(DrawRoll);
+  if (!rollFrame) rollFrame = requestAnimationFrame(() => setTimeout(DrawRoll));
+}
+
+function FreshRoll() {
+  if (rollStale) {
+    roll = RollOf(conversion);
+    rollStale = false;
+  }
+  return roll;
 }
 
 // Where note n stands on the roll's canvas, in its CSS pixels.
@@ -1397,6 +1408,7 @@ function RollBox(n, box, canvas) {
 
 function DrawRoll() {
   rollFrame = 0;
+  FreshRoll();
   const box = $("roll-box");
   const canvas = $("roll");
   box.hidden = roll.time.length === 0;
@@ -1461,6 +1473,7 @@ function DrawRoll() {
 
 // The note drawn under a point of the canvas, or -1.
 function RollNoteAt(x, y) {
+  FreshRoll();
   const box = $("roll-box");
   const canvas = $("roll");
   let best = -1;
@@ -1490,6 +1503,7 @@ function SelectNote(n) {
 }
 
 function KeepRollNoteInView(n) {
+  FreshRoll();
   const box = $("roll-box");
   const x = roll.time[n] * kRollPixelsPerSecond;
   if (x < box.scrollLeft || x > box.scrollLeft + box.clientWidth - 40) box.scrollLeft = Math.max(0, x - box.clientWidth / 3);
@@ -1725,7 +1739,7 @@ function TestHook(readyMs) {
       const rect = canvas.getBoundingClientRect();
       return [rect.left + note.x + note.width / 2, rect.top + note.y + note.height / 2];
     },
-    roll: () => ({ count: roll.time.length, pitch: [...roll.pitch], warned: [...roll.warned], low: roll.low, high: roll.high }),
+    roll: () => (FreshRoll(), { count: roll.time.length, pitch: [...roll.pitch], warned: [...roll.warned], low: roll.low, high: roll.high }),
     renderWav: async (sound) => Base64Url(WavOf(await RenderSamples(sound))),
     tuneLength: () => TuneOf(conversion.midi).length,
     keepNow: () => KeepNow(),
