@@ -377,6 +377,7 @@ function Update() {
   $("error").hidden = conversion.ok;
   for (const id of ["play", "download-mid", "download-wav"]) $(id).disabled = !conversion.ok;
   if (chosenWarning >= conversion.warnings.length) chosenWarning = -1;
+  $("place-of").textContent = "";
   lineStarts = LineStarts(doc.text);
   ShowWarnings();
   CollectMarks();
@@ -817,11 +818,8 @@ function ChooseWarning(n, place = 0) {
   editor.setSelectionRange(start, end);
   KeepInView(start, end);
   const all = conversion.warnings[n].count;
-  $("here").dataset.place = `${place + 1} of ${count}`;
-  Notice(
-    count > 1 ? `Place ${place + 1} of ${count}${all > count ? ` (${all} in all; the first ${count} are marked)` : ""}.` : "",
-    "place",
-  );
+  $("place-of").textContent =
+    count > 1 ? `place ${place + 1} of ${count}${all > count ? ` marked (${all} in all)` : ""}` : "";
   ShowHere();
 }
 
@@ -950,7 +948,7 @@ function OnEdit() {
     }
     next = DocFromBytes(bytes);
   }
-  ClearNotice("too-large", "replace", "kept", "link", "file", "fix", "place", "forgotten");
+  ClearNotice("too-large", "replace", "kept", "link", "file", "fix", "forgotten");
   StopPlaying();
   doc = next;
   Update();

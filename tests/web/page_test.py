@@ -883,9 +883,11 @@ def test_chosen_warning_and_its_places(page, conv, folder):
     selection = lambda: page.js("const t = document.getElementById('text'); return [t.selectionStart, t.selectionEnd]")
     want = [list(shown_range(data, places[2 * p], places[2 * p + 1])) for p in range(count)]
     equal(selection(), want[0], "selection of the first place")
+    equal(page.element("place-of").text, f"place 1 of {count}", "where the place stands")
     for p in range(1, count + 1):
         page.element("text").send_keys(Keys.F8)
         equal(selection(), want[p % count], f"F8 to place {p % count}")
+        equal(page.element("place-of").text, f"place {p % count + 1} of {count}", "where the place stands")
     page.element("previous-place").click()
     equal(selection(), want[count - 1], "Previous place")
     page.element("text").send_keys(Keys.SHIFT, Keys.F8)
@@ -1017,6 +1019,8 @@ def test_play_follows_and_starts_where_asked(page, conv, folder):
     page.element("play").click()
     state = wait_for(lambda: (lambda v: v if v and v[0] >= 120 else None)(page.js(in_view)), "note 120", 20)
     check(state[1], f"playing note {state[0]} out of view")
+    # Told in words too, under the text, which describes the text area.
+    check(re.search(r"playing note \d+ of 324: \S", page.element("here").text), f"under the text: {page.element('here').text!r}")
     # Focus stays on the one button, and Enter stops what it started.
     check(page.js("return document.activeElement.id") == "play", "focus left the play button")
     page.driver.switch_to.active_element.send_keys(Keys.ENTER)
@@ -1060,6 +1064,7 @@ def test_plays_or_says_why(page, conv, folder):
                                 "said" if "Sound did not start" in page.element("notice").text else None),
                        "a note or word of why none", 3)
     check(time.monotonic() - began < 2.5, f"it took {time.monotonic() - began:.1f} s")
+    print(f"      {page.engine} {outcome}")
     if outcome == "played":
         wait_for(lambda: page.element("play").text.startswith("Play"), "the end of the tune", 5)
     else:
