@@ -553,14 +553,17 @@ function PaintView(anew = false) {
     return;
   }
   paintedWindow = [from, to];
+  windowMarks = whole ? markRanges : markRanges.filter(([start, end]) => start <= to && end >= from);
   if (useHighlights) PaintMarks();
   PaintSigns(view);
   PaintGutter(view);
 }
 
+// The marks that touch the painted part of the text, found once a paint.
+let windowMarks = [];
+
 function MarksInWindow() {
-  const [from, to] = paintedWindow;
-  return markRanges.filter(([start, end]) => start <= to && end >= from);
+  return windowMarks;
 }
 
 // The marks as highlights: ranges over the layer's one text node, which the
@@ -605,7 +608,7 @@ function PaintSigns(view) {
   for (const sign of marksLayer.querySelectorAll(".sign")) sign.remove();
   const atBreak = new Map();
   for (const [start, end, n] of MarksInWindow()) {
-    if (/^\n+$/.test(doc.text.slice(start, end))) {
+    if (doc.text.charCodeAt(start) === 10 && /^\n+$/.test(doc.text.slice(start, end))) {
       atBreak.set(start, [...(atBreak.get(start) ?? []), n]);
     }
   }
@@ -685,8 +688,12 @@ function ShowMarkElements() {
   }
 }
 
+// The notes shown playing since Play, for the tests to read.
+let notesShown = [];
+
 function ShowPlaying(index) {
   playingNote = index >= 0 && 2 * index < conversion.notes.length ? index : -1;
+  if (playingNote >= 0 && notesShown.length < 10000) notesShown.push(playingNote);
   DrawRollSoon();
   if (playingNote < 0) {
     if (useHighlights) CSS.highlights.delete("conv-playing");
@@ -1253,6 +1260,7 @@ async function Play(range = PlayRange()) {
   };
   const token = { range, synth: null };
   playback = token;
+  notesShown = [];
   ShowPlayButton();
   if (!(await SoundStarted())) {
     if (playback !== token) return;
@@ -1741,6 +1749,7 @@ function TestHook(readyMs) {
     renderWav: async (sound) => Base64Url(WavOf(await RenderSamples(sound))),
     tuneLength: () => TuneOf(conversion.midi).length,
     keepNow: () => KeepNow(),
+    notesShown: () => [...notesShown],
     warningsOf: (encoded) => Convert(FromBase64Url(encoded), false).warnings.map(({ kind, places }) => ({ kind, places: [...places] })),
     takeBytes: (encoded) => {
       TakeBytes(FromBase64Url(encoded), null);

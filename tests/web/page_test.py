@@ -242,6 +242,12 @@ class PageActions:
         self.open_file(path)
         wait_for(lambda: self.js("return convPage.bytes()") == b64url(data), f"{path} in the page")
 
+    def take_text(self, text):
+        """Makes the text the page's as a file of exactly its bytes would;
+        typing into a text that came from a file with CR LF line ends
+        writes CR LF."""
+        self.js("convPage.takeBytes(arguments[0])", b64url(text.encode()))
+
     def type_text(self, text):
         self.js("const t = document.getElementById('text'); t.value = arguments[0];"
                 "t.dispatchEvent(new InputEvent('input', {bubbles: true}));", text)
@@ -816,7 +822,7 @@ def test_marks_are_more_than_colour(page, conv, folder):
         selector = f"::highlight(conv-{state})"
         check(selector in styles, f"no rule for {selector}")
         check("underline" in styles[selector][0], f"{selector} draws no line: {styles[selector]}")
-    page.type_text("Two:d=4,o=5,b=140:c,d,e\nf,g,A")
+    page.take_text("Two:d=4,o=5,b=140:c,d,e\nf,g,A")
     page.js("convPage.useMarkElements()")
     for selector, state in ((".layer mark", "warning"), (".layer mark.chosen", "chosen"), ("#playing mark", "playing")):
         probe = page.js("""
@@ -838,7 +844,7 @@ def test_marks_are_more_than_colour(page, conv, folder):
     check(signs[0][1] > 4 and signs[0][2] > 8, f"the sign is {signs[0][1]}x{signs[0][2]}")
     check(contrast(rgb(signs[0][3]), background) >= 3, "the sign's colour stands out less than 3:1")
     page.open(page.url)
-    page.type_text("Two:d=4,o=5,b=140:c,d,e\nf,g,A")
+    page.take_text("Two:d=4,o=5,b=140:c,d,e\nf,g,A")
     equal(page.js("return [...document.querySelectorAll('#marks .sign')].map(s => s.dataset.at)"), ["23"],
           "signs on line breaks with highlights")
 
@@ -896,7 +902,7 @@ def test_chosen_warning_and_its_places(page, conv, folder):
 
 def test_line_numbers(page, conv, folder):
     text = "Lines:d=4,o=5,b=120:c,d,\n" + "e," * 200 + "\nf,g,\n\na"
-    page.type_text(text)
+    page.take_text(text)
     page.js("document.getElementById('text').scrollTop = 0; document.getElementById('text').dispatchEvent(new Event('scroll'))")
     time.sleep(0.2)
     numbers = page.js("""
@@ -1005,7 +1011,7 @@ def test_play_follows_and_starts_where_asked(page, conv, folder):
     lines = ["Long:d=16,o=5,b=400:c,d,e,f,"] + ["g,a,b,c6,d6,c6,b,a," for _ in range(40)]
     text = "\n".join(lines)
     data = text.encode()
-    page.type_text(text)
+    page.take_text(text)
     notes = page.js("return convPage.notes()")
     in_view = """
         const t = document.getElementById('text');
@@ -1036,22 +1042,20 @@ def test_play_follows_and_starts_where_asked(page, conv, folder):
     page.js("document.getElementById('text').setSelectionRange(arguments[0], arguments[0]);"
             "document.getElementById('text').dispatchEvent(new Event('select'))", at)
     equal(page.element("play").text, "Play from caret", "the play button with the caret inside")
-    page.js("window.seen = []; const f = () => { if (convPage.playing().note >= 0) seen.push(convPage.playing().note);"
-            " window.probe = requestAnimationFrame(f); }; f();")
     page.element("play").click()
-    wait_for(lambda: page.js("return seen.length") > 0, "playing from the caret")
-    equal(page.js("return seen[0]"), 50, "first note played from the caret")
+    wait_for(lambda: page.js("return convPage.notesShown().length") > 0, "playing from the caret")
+    equal(page.js("return convPage.notesShown()[0]"), 50, "first note played from the caret")
     page.element("play").click()
     # A selection plays its notes and stops.
     start = shown_range(data, notes[2 * 10], notes[2 * 10 + 1])[0]
     end = shown_range(data, notes[2 * 12], notes[2 * 12 + 1])[1]
     page.js("document.getElementById('text').setSelectionRange(arguments[0], arguments[1]);"
-            "document.getElementById('text').dispatchEvent(new Event('select')); window.seen = [];", start, end)
+            "document.getElementById('text').dispatchEvent(new Event('select'))", start, end)
     equal(page.element("play").text, "Play selection", "the play button with a selection")
     page.element("play").click()
-    wait_for(lambda: page.js("return seen.length") > 0 and page.js("return convPage.playing().transport") == "stopped",
-             "the selection to end", 5)
-    equal(sorted(set(page.js("cancelAnimationFrame(probe); return seen"))), [10, 11, 12], "notes of the selection")
+    wait_for(lambda: page.js("return convPage.notesShown().length") > 0
+             and page.element("play").text.startswith("Play"), "the selection to end", 5)
+    equal(page.js("return convPage.notesShown()"), [10, 11, 12], "notes of the selection")
 
 
 def test_plays_or_says_why(page, conv, folder):
@@ -1110,7 +1114,7 @@ def test_many_marks_are_painted_where_seen(page, conv, folder):
     the text scrolls."""
     body = ",".join(["d_6", "e", "4p.", "A"] * 1200)
     text = "Many:d=8,o=5,b=140:" + "\n".join(body[i:i + 400] for i in range(0, len(body), 400))
-    page.type_text(text)
+    page.take_text(text)
     everything = page.js("return convPage.allMarks()")
     check(len(everything) > 2000, f"{len(everything)} marks")
     for top in (0, 0.5, 1):
