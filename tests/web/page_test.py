@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Browser tests of the web page: opens build/web/conv.html in headless
 Chromium, once from disk and once from a local server, with the network
-offline, and checks what it shows, writes and plays against the built conv.
+offline, and in headless Firefox ESR from disk (through marionette.py), and
+checks what it shows, writes and plays against the built conv.
 
 Usage: page_test.py CONV PAGE [SCREENSHOT_FOLDER]
+CONV_PAGE_ONLY=REGEX in the environment runs only the tests it matches.
 Prints one line per test and then "N passed, N failed"; exits 1 on any
 failure.
 """
