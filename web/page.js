@@ -26,6 +26,8 @@ const kMarksPaintedWhole = 400;
 // up to the second, in the same frame as the edit.
 const kFixesCheckedUpTo = 65536;
 const kFixesNowUpTo = 4096;
+// The key that undoes an edit, as the notices name it.
+const kUndoKey = /Mac|iPhone|iPad/.test(navigator.platform) ? "⌘Z" : "Ctrl+Z";
 // How long the page waits for the browser to start sound before saying so.
 const kSoundWaitMs = 1500;
 
@@ -350,7 +352,7 @@ function ApplyFix(n) {
     editor.setRangeText(fix.write, start, end, "end");
     OnEdit();
   }
-  Notice(`Wrote ${fix.write}. Ctrl+Z takes it back.`, "fix");
+  Notice(`Wrote ${fix.write}. ${kUndoKey} takes it back.`, "fix");
 }
 
 function ApplyFixEverywhere(n) {
@@ -897,7 +899,7 @@ function TakeBytes(bytes, stem) {
   Update();
 }
 
-// Replaces the whole text with `bytes`, as one edit that Ctrl+Z takes back
+// Replaces the whole text with `bytes`, as one edit that undo takes back
 // (where the browser edits text areas by command; else at once, without).
 // Opening, dropping, a link, the example and the fixes of a kind all come
 // this way, and so does any other source of a whole new text.
@@ -928,7 +930,7 @@ function ReplaceText(bytes, stem, notice) {
   SyncScroll();
   PaintView(true);
   ShowHere();
-  Notice(`${notice}${undoable ? " Ctrl+Z brings back the text before." : ""}`, "replace");
+  Notice(`${notice}${undoable ? ` ${kUndoKey} brings back the text before.` : ""}`, "replace");
 }
 
 function IndexOfCrLf(bytes) {
