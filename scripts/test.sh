@@ -2,7 +2,7 @@
 # Checks the formatting, builds conv and runs every test twice: in a release
 # build with warnings as errors, followed by clang-tidy over every source,
 # and in a build with AddressSanitizer and UndefinedBehaviorSanitizer. Between
-# the two it builds the web page and tests it in a browser. Installs the
+# the two it builds the web page and tests it in two browsers. Installs the
 # Debian packages the tests need where they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,8 +46,9 @@ echo "no findings"
 
 echo "== web page"
 # Builds build/web/conv.html and tests it in headless Chromium, from disk and
-# from a local server, against the conv of the release build.
-bash scripts/need-packages.sh chromium chromium-driver python3-selenium
+# from a local server, and in headless Firefox ESR from disk, against the
+# conv of the release build.
+bash scripts/need-packages.sh chromium chromium-driver python3-selenium firefox-esr
 bash scripts/build-web.sh
 /usr/bin/python3 tests/web/page_test.py build/test-release/conv build/web/conv.html build/web
 

@@ -1,5 +1,6 @@
-// Puts the page together into one file: the page's HTML with its style, the
-// core, the bundled script, and the licence of everything in it.
+// Puts the page together into one file: the page's HTML (web/template.html)
+// with its style, the core, the bundled script, and the licence of
+// everything in it.
 // Usage: node web/assemble.mjs BUILD_FOLDER (which holds core.js, bundle.js
 // and bundle.json, the bundler's list of what went into bundle.js).
 
@@ -87,9 +88,12 @@ const pieces = {
   "<!-- core -->": Inline("core.js", read(join(out, "core.js"))),
   "<!-- script -->": Inline("bundle.js", read(join(out, "bundle.js"))),
 };
-let page = read(join(web, "conv.html"));
+let page = read(join(web, "template.html"));
+// The template says it is none of the page to whoever opens it by mistake;
+// the page itself leaves that out.
+page = page.replace(/<!-- template only -->[^]*?<!-- end of template only -->\n/, "");
 for (const [marker, text] of Object.entries(pieces)) {
-  if (!page.includes(marker)) throw new Error(`conv.html has no ${marker}`);
+  if (!page.includes(marker)) throw new Error(`template.html has no ${marker}`);
   page = page.replace(marker, () => text);
 }
 writeFileSync(join(out, "conv.html"), page);
