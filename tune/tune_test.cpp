@@ -269,6 +269,13 @@ TEST(RingtoneFromMidi, SaysOnceEachWayTheRingtoneDiffersFromTheFile) {
                    "64 83 60 80 48 40 00 FF 2F 00"}),
        "x:d=4,o=6,b=100:c\n",
        {"2.4 s of silence before the first note left out"}},
+      {"bars of silence left out however long, keeping the tune's place in "
+       "its bar",
+       MidiFileOf(0, 480, {NotesTrack({{200000, 480, 72}})}),
+       "x:d=32,o=6,b=120:8p,p,4c\n",
+       {"1 note starts up to 21 ms off the time the file gives, on the "
+        "nearest 32nd",
+        "208.0 s of silence before the first note left out"}},
       {"as many notes at two tempos: the faster; a note at a change takes "
        "the new",
        MidiFileOf(0, 480,
