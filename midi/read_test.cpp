@@ -54,6 +54,10 @@ TEST(ReadMidiFile, ReadsTheEventsOfATrackAsTheyAreMeant) {
       {"an end without a start is passed over",
        "00 80 3C 40 00 90 3E 64 10 80 3E 40 00 FF 2F 00",
        "0-16 62; unstarted 1; "},
+      {"running status holds across a meta event",
+       "00 90 3C 64 10 FF 01 01 41 10 3C 00 00 FF 2F 00", "0-32 60; "},
+      {"velocity 1 strikes a note", "00 90 3C 01 10 80 3C 40 00 FF 2F 00",
+       "0-16 60; "},
       {"a note of no length is read as one", "00 90 3C 64 00 80 3C 40",
        "0-0 60; "},
       {"a note struck again while it sounds ends there",
@@ -86,8 +90,9 @@ TEST(ReadMidiFile, ReadsTheEventsOfATrackAsTheyAreMeant) {
 
 TEST(ReadMidiFile, ReadsEveryTrackOfFormat1AndTheFirstOfFormat2) {
   std::vector<std::string> tracks = {
-      "00 FF 03 05 54 69 74 6C 65 00 FF 51 03 07 A1 20 83 60 FF 51 03 0F 42 "
-      "40 00 FF 2F 00",
+      // The first name holds, and of two tempos at one tick the last.
+      "00 FF 03 05 54 69 74 6C 65 00 FF 03 01 58 00 FF 51 03 07 A1 20 83 60 "
+      "FF 51 03 07 A1 20 00 FF 51 03 0F 42 40 00 FF 2F 00",
       NotesTrack({{0, 480, 60}}, "Lead"),
       NotesTrack({{240, 480, 48, 2}}, "", 0)};
   std::vector<uint8_t> file = MidiFileOf(1, 96, tracks);

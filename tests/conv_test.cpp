@@ -49,6 +49,13 @@ TEST_F(Conv, ListsAMidiFileAndWritesTheRingtoneItAnnounces) {
   r = Run({"back.txt"});
   EXPECT_EQ("", r.err);
   EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read("back.MID"))));
+
+  // A file in folders is named by its own name alone.
+  std::filesystem::create_directories(dir_ / "work" / "a" / "b");
+  Write("a/b/song.mid", std::string(bytes.begin(), bytes.end()));
+  r = Run({"a/b/song.mid"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("song:d=4,o=5,b=120:8c,d,p,f.6,2p\n", Read("a/b/song.TXT"));
 }
 
 // Nothing of the user's is replaced: a ringtone already there, or the
@@ -90,6 +97,7 @@ TEST_F(Conv, ReplacesNoMidiFileItDidNotWrite) {
   const Case cases[] = {
       {"a file conv wrote", std::string(own.begin(), own.end()), false},
       {"no MIDI file", "some notes of mine", false},
+      {"no MIDI header", "MThe notes of mine", false},
       {"a format 1 file", std::string(format1.begin(), format1.end()), true},
       {"a file cut short", std::string(cut.begin(), cut.end()), true},
       {"a header alone", "MThd", true},
@@ -127,7 +135,8 @@ TEST_F(Conv, TakesThePartOfAMidiFileThatIsAsked) {
       1, 480,
       {"00 FF 03 04 53 6F 6E 67 00 FF 2F 00",
        NotesTrack({{0, 480, 72}, {480, 480, 74}}, "Flute"),
-       NotesTrack({{0, 960, 48, 1}, {0, 480, 60, 2}, {480, 480, 62, 2}})});
+       "00 FF 04 04 4F 62 6F 65 " +
+           NotesTrack({{0, 960, 48, 1}, {0, 480, 60, 2}, {480, 480, 62, 2}})});
   Write("duo.mid", std::string(file.begin(), file.end()));
   struct Case {
     std::vector<std::string> args;
@@ -137,16 +146,22 @@ TEST_F(Conv, TakesThePartOfAMidiFileThatIsAsked) {
   const Case cases[] = {
       {{"--track=3", "--channel=3", "duo.mid"},
        "Song:d=4,o=5,b=120:c,d\n",
-       "duo.mid: warning: plays track 3 channel 3 (2 notes), as asked; left "
-       "out: track 2 channel 1 \"Flute\" (2 notes), track 3 channel 2 (1 "
-       "note): choose another with --track and --channel\n"},
+       "duo.mid: warning: plays track 3 channel 3 \"Oboe\" (2 notes), as "
+       "asked; left "
+       "out: track 2 channel 1 \"Flute\" (2 notes), track 3 channel 2 \"Oboe\" "
+       "(1 note): choose another with --track and --channel\n"},
       {{"duo.mid", "--track=2"}, "Song:d=4,o=6,b=120:c,d\n", ""},
       {{"duo.mid", "--channel=2"}, "Song:d=2,o=4,b=120:c\n", ""},
       {{"duo.mid", "--track=4"},
        "",
        "conv: duo.mid: no notes in track 4: the parts with notes are track 2 "
-       "channel 1 \"Flute\" (2 notes), track 3 channel 2 (1 note), track 3 "
-       "channel 3 (2 notes)\n"},
+       "channel 1 \"Flute\" (2 notes), track 3 channel 2 \"Oboe\" (1 note), "
+       "track 3 "
+       "channel 3 \"Oboe\" (2 notes)\n"},
+      {{"duo.mid", "--track=65535", "--channel=16"},
+       "",
+       "conv: duo.mid: no notes in track 65535 channel 16: the parts with "
+       "notes are track 2 channel 1 \"Flute\" (2 notes)"},
       {{"duo.mid", "--channel=17"},
        "",
        "conv: --channel=17: give a number from 1 to 16\n"},
@@ -172,10 +187,13 @@ TEST_F(Conv, TakesThePartOfAMidiFileThatIsAsked) {
     // Choosing the tune drew a warning of what was left out, unless asked.
     EXPECT_EQ(c.err, r.err.substr(0, c.err.size())) << args;
   }
-  // An option conv does not know shows the usage, as before.
-  Result r = Run({"duo.mid", "--part=2"});
-  EXPECT_EQ(1, r.status);
-  EXPECT_NE(std::string::npos, r.out.find("Usage: "));
+  // An option conv does not know shows the usage, as before; so do the
+  // options in other letters or without their '='.
+  for (const char* option : {"--part=2", "--Track=2", "--track2"}) {
+    Result r = Run({"duo.mid", option});
+    EXPECT_EQ(1, r.status) << option;
+    EXPECT_NE(std::string::npos, r.out.find("Usage: ")) << option;
+  }
 }
 
 // The example MIDI file gives the ringtone kept beside it, and that

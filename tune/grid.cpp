@@ -143,7 +143,9 @@ Line GridLine(const Melody& melody, uint16_t division, double unheard,
       changes.mostShortened = std::max(changes.mostShortened, early);
     }
     uint64_t at = start - removed;
-    if (at - previousEnd > kLongestRestTicks) {
+    // The silence before the first note is left whole: its bars are taken
+    // out afterwards, keeping where in its bar the tune begins.
+    if (i > 0 && at - previousEnd > kLongestRestTicks) {
       ++changes.restsShortened;
       removed += at - previousEnd - kLongestRestTicks;
       at = previousEnd + kLongestRestTicks;

@@ -61,8 +61,8 @@ struct GridChanges {
 
 // The line with every start on the nearest 32nd of the file's time, each
 // note as long as the longest written length that fits before the next,
-// and silences of at most kLongestRestTicks. Nothing adds up along the
-// tune: each time is rounded on its own. Moves and shortenings of at most
-// `unheard` ticks are not counted as changes.
+// and silences between notes of at most kLongestRestTicks. Nothing adds up
+// along the tune: each time is rounded on its own. Moves and shortenings of at
+// most `unheard` ticks are not counted as changes.
 [[nodiscard]] Line GridLine(const Melody& melody, uint16_t division,
                             double unheard, GridChanges& changes);

@@ -20,6 +20,21 @@ std::string Show(const Line& line) {
   return text + "end " + std::to_string(line.end);
 }
 
+// What the grid changed, as the warnings count it.
+std::string Show(const GridChanges& changes) {
+  std::string text;
+  auto add = [&](const char* what, size_t count) {
+    if (count > 0)
+      text += std::string(what) + " " + std::to_string(count) + " ";
+  };
+  add("moved", changes.moved);
+  add("too short", changes.tooShort);
+  add("cut", changes.cut);
+  add("shortened", changes.shortened);
+  add("rests", changes.restsShortened);
+  return text;
+}
+
 TEST(HighestNotes, KeepsOneNoteAtATime) {
   struct Case {
     const char* what;
@@ -70,6 +85,7 @@ TEST(GridLine, RoundsEachTimeOnItsOwn) {
     uint16_t division;
     std::vector<MidiNote> notes;
     std::string line;
+    std::string changes = "";
   };
   const Case cases[] = {
       {"times on the grid stay",
@@ -80,15 +96,17 @@ TEST(GridLine, RoundsEachTimeOnItsOwn) {
        96,
        {{24, 48, 60}, {48, 96, 62}},
        "120+120:60 240+240:62 end 480"},
-      {"halves round up", 480, {{30, 90, 60}}, "60+60:60 end 120"},
+      {"halves round up", 480, {{30, 90, 60}}, "60+60:60 end 120", "moved 1 "},
       {"a length between two written ones takes the shorter",
        480,
        {{0, 600, 60}, {600, 660, 62}},
-       "0+480:60 600+60:62 end 660"},
+       "0+480:60 600+60:62 end 660",
+       "shortened 1 "},
       {"a note ends where the next begins",
        480,
        {{0, 960, 60}, {480, 960, 62}},
-       "0+480:60 480+480:62 end 960"},
+       "0+480:60 480+480:62 end 960",
+       "shortened 1 "},
       {"a note shorter than a 32nd lasts one",
        480,
        {{0, 5, 60}},
@@ -96,20 +114,43 @@ TEST(GridLine, RoundsEachTimeOnItsOwn) {
       {"of two notes on one 32nd the longer stays",
        480,
        {{0, 20, 60}, {20, 480, 62}, {480, 490, 64}, {500, 960, 65}},
-       "0+480:62 480+480:65 end 960"},
+       "0+480:62 480+480:65 end 960",
+       "moved 2 too short 2 "},
       {"longer than a dotted whole note",
        480,
        {{0, 4000, 60}},
-       "0+2880:60 end 2880"},
+       "0+2880:60 end 2880",
+       "cut 1 "},
       {"a silence of more than 64 whole notes",
        480,
        {{0, 480, 60}, {200000, 200480, 62}, {200480, 200960, 64}},
-       "0+480:60 123360+480:62 123840+480:64 end 124320"},
+       "0+480:60 123360+480:62 123840+480:64 end 124320",
+       "moved 2 rests 1 "},
+      {"a silence of more than 64 whole notes before the first note stays",
+       480,
+       {{200000, 200480, 60}},
+       "199980+480:60 end 200460",
+       "moved 1 "},
+      {"a silence of 64 whole notes stays",
+       480,
+       {{0, 480, 60}, {123360, 123840, 62}},
+       "0+480:60 123360+480:62 end 123840"},
+      {"a dotted whole note stays whole",
+       480,
+       {{0, 2880, 60}},
+       "0+2880:60 end 2880"},
+      {"a dotted half", 480, {{0, 1440, 60}}, "0+1440:60 end 1440"},
+      {"of two notes as long on one 32nd the first stays",
+       480,
+       {{0, 480, 60}, {20, 500, 62}},
+       "0+480:60 end 480",
+       "too short 1 "},
   };
   for (const Case& c : cases) {
     Melody melody{c.notes, 0, 0};
     GridChanges changes;
     EXPECT_EQ(c.line, Show(GridLine(melody, c.division, 0, changes))) << c.what;
+    EXPECT_EQ(c.changes, Show(changes)) << c.what;
   }
 }
 

@@ -88,6 +88,16 @@ TEST(ChooseTune, TakesTheNamedPartElseTheOneThatMovesLikeATune) {
   choice = ChooseTune({tune});
   EXPECT_EQ(0u, choice.index);
   EXPECT_EQ("the only part with notes", choice.reason);
+
+  // Of two parts alike, the first; a synth bass (program 39) is a bass
+  // however tune-like its notes.
+  Part again = tune;
+  again.track = 5;
+  EXPECT_EQ(0u, ChooseTune({tune, again}).index);
+  Part synthBass = tune;
+  synthBass.program = 39;
+  Part shorter = PartOf(5, {64, 65, 67, 65, 64, 62, 60, 62}, 150, 240, 240);
+  EXPECT_EQ(1u, ChooseTune({synthBass, shorter}).index);
 }
 
 }  // namespace

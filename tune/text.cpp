@@ -253,6 +253,12 @@ size_t Utf8Length(const std::string& name, size_t at) {
                                                 : 1;
   if (length == 1 || name.size() - at < length)
     return 1;
+  // The second byte rules out overlong forms, surrogates and characters
+  // past U+10FFFF, which are no UTF-8 either.
+  auto second = static_cast<unsigned char>(name[at + 1]);
+  if ((byte == 0xE0 && second < 0xA0) || (byte == 0xED && second > 0x9F) ||
+      (byte == 0xF0 && second < 0x90) || (byte == 0xF4 && second > 0x8F))
+    return 1;
   for (size_t i = 1; i < length; ++i) {
     if ((static_cast<unsigned char>(name[at + i]) & 0xC0) != 0x80)
       return 1;
