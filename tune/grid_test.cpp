@@ -85,7 +85,7 @@ TEST(GridLine, RoundsEachTimeOnItsOwn) {
     uint16_t division;
     std::vector<MidiNote> notes;
     std::string line;
-    std::string changes = "";
+    std::string changes{};
   };
   const Case cases[] = {
       {"times on the grid stay",

@@ -232,7 +232,7 @@ TEST(RingtoneFromMidi, SaysOnceEachWayTheRingtoneDiffersFromTheFile) {
     const char* what;
     std::vector<uint8_t> file;
     std::string text;
-    std::vector<std::string> warnings;
+    std::string warnings;  // a line each
   };
   const Case cases[] = {
       {"every way at once",
@@ -245,68 +245,68 @@ TEST(RingtoneFromMidi, SaysOnceEachWayTheRingtoneDiffersFromTheFile) {
             NotesTrack({{0, 480, 40, 1}}, "Bass"),
             NotesTrack({{0, 60, 36, 9}, {480, 60, 38, 9}}, "Drums")}),
        "Title:d=1,o=6,b=120:4c,4e,f.,2p,16p,4g," + silence + "4a\n",
-       {
-           "plays track 2 channel 1 \"Lead vocal\" (7 notes), as its name "
-           "says it holds the tune; left out: track 3 channel 2 \"Bass\" (1 "
-           "note): choose another with --track and --channel",
-           "2 percussion notes (channel 10) left out: a ringtone plays "
-           "pitched notes",
-           "1 note sounding under a higher one left out: a ringtone plays one "
-           "note at a time",
-           "1 note left out: too short to write, each starts within a 32nd of "
-           "the note kept",
-           "2 notes start up to 21 ms off the time the file gives, on the "
-           "nearest 32nd",
-           "1 note ends up to 125 ms early: no written length is as long",
-           "1 note longer than a dotted whole note cut to one",
-           "1 silence longer than 64 whole notes shortened to 64",
-           "the tempo changes 1 time: all of the tune plays at 120 beats per "
-           "minute",
-       }},
+       "plays track 2 channel 1 \"Lead vocal\" (7 notes), as its name "
+       "says it holds the tune; left out: track 3 channel 2 \"Bass\" (1 "
+       "note): choose another with --track and --channel\n"
+       "2 percussion notes (channel 10) left out: a ringtone plays "
+       "pitched notes\n"
+       "1 note sounding under a higher one left out: a ringtone plays one "
+       "note at a time\n"
+       "1 note left out: too short to write, each starts within a 32nd of "
+       "the note kept\n"
+       "2 notes start up to 21 ms off the time the file gives, on the "
+       "nearest 32nd\n"
+       "1 note ends up to 125 ms early: no written length is as long\n"
+       "1 note longer than a dotted whole note cut to one\n"
+       "1 silence longer than 64 whole notes shortened to 64\n"
+       "the tempo changes 1 time: all of the tune plays at 120 beats per "
+       "minute\n"},
       {"a bar of silence, and a tempo that changes before the first note",
        MidiFileOf(0, 480,
                   {"00 FF 51 03 07 A1 20 87 40 FF 51 03 09 27 C0 87 40 90 48 "
                    "64 83 60 80 48 40 00 FF 2F 00"}),
        "x:d=4,o=6,b=100:c\n",
-       {"2.4 s of silence before the first note left out"}},
+       "2.4 s of silence before the first note left out\n"},
       {"bars of silence left out however long, keeping the tune's place in "
        "its bar",
        MidiFileOf(0, 480, {NotesTrack({{200000, 480, 72}})}),
        "x:d=32,o=6,b=120:8p,p,4c\n",
-       {"1 note starts up to 21 ms off the time the file gives, on the "
-        "nearest 32nd",
-        "208.0 s of silence before the first note left out"}},
+       "1 note starts up to 21 ms off the time the file gives, on the "
+       "nearest 32nd\n"
+       "208.0 s of silence before the first note left out\n"},
       {"as many notes at two tempos: the faster; a note at a change takes "
        "the new",
        MidiFileOf(0, 480,
                   {"00 FF 51 03 09 27 C0 00 90 48 64 83 60 80 48 40 00 FF 51 "
                    "03 07 A1 20 00 90 4A 64 83 60 80 4A 40 00 FF 2F 00"}),
        "x:d=4,o=6,b=120:c,d\n",
-       {"the tempo changes 1 time: all of the tune plays at 120 beats per "
-        "minute"}},
+       "the tempo changes 1 time: all of the tune plays at 120 beats per "
+       "minute\n"},
       {"moves under 5 ms unheard, under 10 ms told to a tenth; names of "
        "placeholders and numbers are no titles",
        MidiFileOf(1, 480,
                   {"00 FF 03 07 54 72 61 63 6B 20 31 00 FF 2F 00",
                    NotesTrack({{4, 476, 72}, {487, 473, 74}}, "12")}),
        "x:d=4,o=6,b=120:c,d\n",
-       {"1 note starts up to 7.3 ms off the time the file gives, on the "
-        "nearest 32nd"}},
+       "1 note starts up to 7.3 ms off the time the file gives, on the "
+       "nearest 32nd\n"},
       {"eight left-out parts named, the others counted",
-       MidiFileOf(1, 480, tenParts),
-       "x:d=4,o=5,b=120:c\n",
-       {"plays track 1 channel 1 (1 note), as its notes sound most like a "
-        "tune; left out: track 2 channel 1 (1 note), track 3 channel 1 (1 "
-        "note), track 4 channel 1 (1 note), track 5 channel 1 (1 note), track "
-        "6 channel 1 (1 note), track 7 channel 1 (1 note), track 8 channel 1 "
-        "(1 note), track 9 channel 1 (1 note), and 1 more part: choose "
-        "another with --track and --channel"}},
+       MidiFileOf(1, 480, tenParts), "x:d=4,o=5,b=120:c\n",
+       "plays track 1 channel 1 (1 note), as its notes sound most like a "
+       "tune; left out: track 2 channel 1 (1 note), track 3 channel 1 (1 "
+       "note), track 4 channel 1 (1 note), track 5 channel 1 (1 note), track "
+       "6 channel 1 (1 note), track 7 channel 1 (1 note), track 8 channel 1 "
+       "(1 note), track 9 channel 1 (1 note), and 1 more part: choose "
+       "another with --track and --channel\n"},
   };
   for (const Case& c : cases) {
     TuneText tune = TuneOf(c.file);
     ASSERT_TRUE(tune.ok) << c.what << ": " << tune.error;
     EXPECT_EQ(c.text, tune.text) << c.what;
-    EXPECT_EQ(c.warnings, tune.warnings) << c.what;
+    std::string lines;
+    for (const std::string& warning : tune.warnings)
+      lines += warning + "\n";
+    EXPECT_EQ(c.warnings, lines) << c.what;
   }
 }
 
