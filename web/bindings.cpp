@@ -181,12 +181,17 @@ const uint32_t* ConvList(size_t size) {
 
 // Writes the ringtone of the MIDI file in the input room's first `size`
 // bytes, from the part of `track` and `channel` (0 leaves either to conv),
-// with the notes of the file for a picture of the tune.
-const uint32_t* ConvTune(size_t size, uint32_t track, uint32_t channel) {
+// with the notes of the file for a picture of the tune. The `nameSize`
+// bytes after the file are its name without the extension, which the
+// ringtone takes when the file gives it none, as conv does.
+const uint32_t* ConvTune(size_t size, size_t nameSize, uint32_t track,
+                         uint32_t channel) {
   TuneOptions options;
   options.track = track;
   options.channel = channel;
   options.picture = true;
+  options.fileName.assign(reinterpret_cast<const char*>(input.data() + size),
+                          nameSize);
   tune = RingtoneFromMidi(input.data(), size, options);
 
   const TuneText& t = tune;

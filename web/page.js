@@ -253,6 +253,38 @@ function ListMidi(bytes) {
   return decoder.decode(core.HEAPU8.subarray(words[result], words[result] + words[result + 1]));
 }
 
+// The ringtone of a MIDI file's tune, from the part of `track` and
+// `channel` (0 leaves either to conv): what conv writes as FILE.TXT, the
+// parts there are, its warnings, and the file's notes for the roll.
+function TuneOfMidi(bytes, stem, track = 0, channel = 0) {
+  const name = encoder.encode(stem);
+  const at = core._ConvInput(bytes.length + name.length);
+  core.HEAPU8.set(bytes, at);
+  core.HEAPU8.set(name, at + bytes.length);
+  const result = core._ConvTune(bytes.length, name.length, track, channel) >>> 2;
+  const words = new Uint32Array(core.HEAPU8.buffer);
+  const word = (n) => words[result + n];
+  const text = (from, size) => decoder.decode(core.HEAPU8.subarray(from, from + size));
+  const tune = {
+    ok: word(0) === 1,
+    error: text(word(1), word(2)),
+    text: core.HEAPU8.slice(word(3), word(3) + word(4)),
+    warnings: [],
+    parts: [],
+    chosen: word(9),
+    backdrop: [],
+  };
+  for (let n = 0, w = word(6) >>> 2; n < word(5); ++n, w += 2) tune.warnings.push(text(words[w], words[w + 1]));
+  for (let n = 0, w = word(8) >>> 2; n < word(7); ++n, w += 5) {
+    tune.parts.push({ track: words[w], channel: words[w + 1], name: text(words[w + 2], words[w + 3]), notes: words[w + 4] });
+  }
+  // The notes the ringtone leaves out, in its ticks, drawn behind it.
+  for (let n = 0, w = word(11) >>> 2; n < word(10); ++n, w += 4) {
+    if (!words[w + 3]) tune.backdrop.push([words[w], words[w + 1], words[w + 2]]);
+  }
+  return tune;
+}
+
 // ----- Fixes -----
 
 // What a warning's message says to write in place of the text it quotes, as
@@ -905,6 +937,7 @@ function TakeBytes(bytes, stem) {
 // this way, and so does any other source of a whole new text.
 function ReplaceText(bytes, stem, notice) {
   StopPlaying();
+  backdrop = null;
   fileStem = stem;
   replacing = { doc: DocFromBytes(bytes), lineBreak: IndexOfCrLf(bytes) >= 0 ? "\r\n" : "\n" };
   editor.focus({ preventScroll: true });
@@ -1031,6 +1064,8 @@ async function OpenFile(file) {
     $("listing").textContent = ListMidi(bytes);
     $("listing-section").hidden = false;
     ClearNotice("file");
+    midiOpened = { bytes, name: file.name, stem };
+    OfferTune(0, 0);
     $("listing-section").scrollIntoView({ block: "nearest" });
     $("listing-title").focus({ preventScroll: true });
     return;
@@ -1039,9 +1074,54 @@ async function OpenFile(file) {
   ReplaceText(bytes, stem || "ringtone", `Opened “${file.name}”.`);
 }
 
+// The MIDI file opened last, whose tune the ringtone may be.
+let midiOpened = null;
+let backdrop = null;
+
+// Makes the tune of the MIDI file opened, from the part asked (0: as conv
+// chooses), the ringtone, as conv writes it for FILE.TXT; what was there
+// before stays one undo away. Says why when the file has no tune to give.
+function OfferTune(track, channel) {
+  const tune = TuneOfMidi(midiOpened.bytes, midiOpened.stem, track, channel);
+  $("tune-error").hidden = tune.ok;
+  $("tune-choice").hidden = !tune.ok || tune.parts.length < 2;
+  $("tune-error").textContent = tune.ok ? "" : `No ringtone of this file: ${tune.error}.`;
+  const list = $("tune-warnings");
+  list.replaceChildren(
+    ...tune.warnings.map((warning) => {
+      const item = document.createElement("li");
+      item.textContent = warning;
+      return item;
+    }),
+  );
+  const select = $("tune-part");
+  select.replaceChildren(
+    ...tune.parts.map((part, n) => {
+      const option = document.createElement("option");
+      option.value = `${part.track}:${part.channel}`;
+      option.textContent =
+        `Track ${part.track}, channel ${part.channel}` +
+        (part.name ? ` “${part.name}”` : "") +
+        `: ${part.notes.toLocaleString("en")} ${part.notes === 1 ? "note" : "notes"}`;
+      option.selected = n === tune.chosen;
+      return option;
+    }),
+  );
+  if (!tune.ok) return;
+  const part = tune.parts[tune.chosen];
+  ReplaceText(tune.text, midiOpened.stem || "ringtone", `The ringtone is now the tune of “${midiOpened.name}”, from track ${part.track}, channel ${part.channel}.`);
+  backdrop = { notes: tune.backdrop, text: decoder.decode(tune.text) };
+  rollStale = true;
+  DrawRollSoon();
+}
+
 function CloseListing() {
   $("listing-section").hidden = true;
   $("listing").textContent = "";
+  midiOpened = null;
+  backdrop = null;
+  rollStale = true;
+  DrawRollSoon();
   $("open").focus();
 }
 
@@ -1318,7 +1398,7 @@ function ChangeSound() {
 // page itself on every edit, which the general reader is too slow for on a
 // long tune. conv writes one track, each event with its status byte.
 function RollOf(result) {
-  const roll = { time: [], length: [], pitch: [], warned: [], seconds: 0, low: 60, high: 72 };
+  const roll = { time: [], length: [], pitch: [], warned: [], seconds: 0, low: 60, high: 72, behind: [] };
   if (!result.ok) return roll;
   const midi = result.midi;
   const division = (midi[12] << 8) | midi[13];
@@ -1362,6 +1442,18 @@ function RollOf(result) {
     roll.low -= 2;
     roll.high += 2;
   }
+  // The MIDI file's other notes, faintly behind the ringtone made of it, at
+  // the ringtone's tempo, within an octave of its range.
+  if (backdrop) {
+    const firstTempo = (midi[26] << 16) | (midi[27] << 8) | midi[28];
+    const low = roll.low - 12;
+    const high = roll.high + 12;
+    for (const [start, end, pitch] of backdrop.notes) {
+      if (pitch < low || pitch > high) continue;
+      roll.behind.push([(start * firstTempo) / 480 / 1e6, ((end - start) * firstTempo) / 480 / 1e6, pitch]);
+      [roll.low, roll.high] = [Math.min(roll.low, pitch), Math.max(roll.high, pitch)];
+    }
+  }
   // A note a warning is about: its place overlaps a warning's place. The
   // places, merged, and the notes both run in text order.
   const places = [];
@@ -1383,7 +1475,7 @@ function RollOf(result) {
   return roll;
 }
 
-let roll = { time: [], length: [], pitch: [], warned: [], seconds: 0, low: 60, high: 72 };
+let roll = { time: [], length: [], pitch: [], warned: [], seconds: 0, low: 60, high: 72, behind: [] };
 let rollStale = false;
 let rollFrame = 0;
 const kRollPixelsPerSecond = 80;
@@ -1444,6 +1536,11 @@ function DrawRoll() {
   }
   const from = box.scrollLeft / kRollPixelsPerSecond;
   const to = from + width / kRollPixelsPerSecond;
+  context.fillStyle = "rgba(85, 85, 79, 0.22)";
+  for (const [time, length, pitch] of roll.behind) {
+    if (time > to || time + length < from) continue;
+    context.fillRect(time * kRollPixelsPerSecond - box.scrollLeft + 4, (roll.high - pitch) * row, Math.max(2, length * kRollPixelsPerSecond - 1), Math.max(2, row));
+  }
   let first = 0;
   for (let [lo, hi] = [0, roll.time.length]; lo < hi; ) {
     const mid = (lo + hi) >> 1;
@@ -1651,6 +1748,10 @@ function Wire() {
   $("example").addEventListener("click", () => ReplaceText(encoder.encode(kFirstTune), null, "This is the example."));
   $("forget").addEventListener("click", Forget);
   $("close-listing").addEventListener("click", CloseListing);
+  $("tune-part").addEventListener("change", (event) => {
+    const [track, channel] = event.target.value.split(":").map(Number);
+    OfferTune(track, channel);
+  });
   $("open").addEventListener("change", (event) => {
     OpenFile(event.target.files[0]);
     event.target.value = "";
@@ -1747,7 +1848,7 @@ function TestHook(readyMs) {
       const rect = canvas.getBoundingClientRect();
       return [rect.left + note.x + note.width / 2, rect.top + note.y + note.height / 2];
     },
-    roll: () => (FreshRoll(), { count: roll.time.length, pitch: [...roll.pitch], warned: [...roll.warned], low: roll.low, high: roll.high }),
+    roll: () => (FreshRoll(), { count: roll.time.length, pitch: [...roll.pitch], warned: [...roll.warned], low: roll.low, high: roll.high, behind: roll.behind.length }),
     renderWav: async (sound) => Base64Url(WavOf(await RenderSamples(sound))),
     tuneLength: () => TuneOf(conversion.midi).length,
     keepNow: () => KeepNow(),

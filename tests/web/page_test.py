@@ -564,21 +564,86 @@ def midi_inputs(conv, folder):
 
 def expected_listing(conv, folder, name, data):
     """What `conv NAME` prints after its Convert line."""
-    (Path(folder) / name).write_bytes(data)
-    out = subprocess.run([conv, name], cwd=folder, capture_output=True).stdout.decode("utf-8", "replace")
-    start = out.index("\nConvert ")
-    return out[out.index("\n", start + 1) + 1:]
+    return MidiRun(conv, folder, name, data).listing
+
+
+class MidiRun:
+    """conv run on a MIDI file in a folder: its listing, the ringtone it
+    wrote (None when it wrote none), its warnings and its reason to fail."""
+
+    def __init__(self, conv, folder, name, data, options=()):
+        path = Path(folder) / name
+        path.write_bytes(data)
+        written = path.with_name(path.stem + ".TXT")
+        written.unlink(missing_ok=True)  # what an earlier run of the name wrote
+        run = subprocess.run([conv, *options, name], cwd=folder, capture_output=True)
+        out = run.stdout.decode("utf-8", "replace")
+        start = out.index("\nConvert ")
+        self.listing = out[out.index("\n", start + 1) + 1:]
+        self.text = written.read_bytes() if written.exists() else None
+        self.warnings = []
+        self.error = None
+        quoted = re.escape(name)
+        for line in run.stderr.decode("utf-8", "replace").splitlines():
+            if m := re.fullmatch(rf"{quoted}: warning: (.*)", line):
+                self.warnings.append(m[1])
+            elif m := re.fullmatch(rf"conv: {quoted}: (.*)", line):
+                self.error = m[1]
+        written.unlink(missing_ok=True)
+
+
+def check_tune(page, run, name):
+    """The page shows the ringtone conv wrote for a MIDI file, or its reason
+    to write none, and the same warnings."""
+    if run.text is None:
+        wait_for(lambda: not page.element("tune-error").get_property("hidden"), f"no ringtone of {name}")
+        equal(page.element("tune-error").text, f"No ringtone of this file: {run.error}.", f"why {name} has no ringtone")
+    else:
+        wait_for(lambda: page.js("return convPage.bytes()") == b64url(run.text), f"the ringtone of {name}")
+        check(page.element("tune-error").get_property("hidden"), f"an error shown for {name}")
+    equal(page.js("return [...document.querySelectorAll('#tune-warnings li')].map(li => li.textContent)"),
+          run.warnings, f"warnings of {name}")
 
 
 def test_midi_listing_opened(page, conv, folder):
     for name, data in midi_inputs(conv, folder).items():
-        want = expected_listing(conv, folder, name, data)
+        run = MidiRun(conv, folder, name, data)
         page.open_file(Path(folder) / name)
         wait_for(lambda: page.js("return document.getElementById('listing-name').textContent") == name,
                  f"listing of {name}")
         check(not page.element("listing-section").get_property("hidden"), "listing hidden")
-        equal(page.js("return document.getElementById('listing').textContent"), want,
+        equal(page.js("return document.getElementById('listing').textContent"), run.listing,
               f"listing of {name}")
+        check_tune(page, run, name)
+
+
+def test_midi_tune_and_its_parts(page, conv, folder):
+    """A MIDI file's tune becomes the ringtone as conv writes it, one undo
+    away from the text before; another part can be chosen, and the file's
+    other notes are drawn behind the ringtone's."""
+    data = (ROOT / "examples/midi/joy.mid").read_bytes()
+    typed = "Mine:d=4,o=5,b=100:c,d,e"
+    page.element("text").clear()
+    page.element("text").send_keys(typed)
+    run = MidiRun(conv, folder, "joy.mid", data)
+    equal(run.text, (ROOT / "examples/midi/joy.TXT").read_bytes(), "conv's ringtone of joy.mid")
+    page.open_file(Path(folder) / "joy.mid")
+    check_tune(page, run, "joy.mid")
+    equal(page.js("return [...document.getElementById('tune-part').options].map(o => [o.textContent, o.selected])"),
+          [["Track 2, channel 1 “Melody”: 30 notes", True], ["Track 3, channel 2 “Piano”: 24 notes", False]],
+          "the parts offered")
+    wait_for(lambda: page.js("return convPage.roll().behind") > 0, "the file's notes behind the ringtone's")
+    # Another part, as conv gives it with --track and --channel.
+    page.js("const s = document.getElementById('tune-part'); s.value = '3:2';"
+            "s.dispatchEvent(new Event('change'))")
+    check_tune(page, MidiRun(conv, folder, "joy.mid", data, ("--track=3", "--channel=2")), "joy.mid, track 3")
+    check("Ctrl+Z" in page.element("notice").text, "no word of undoing")
+    undo(page)
+    wait_for(lambda: text_of(page) == (ROOT / "examples/midi/joy.TXT").read_text(), "the tune before")
+    undo(page)
+    wait_for(lambda: text_of(page) == typed, "the typed text")
+    page.element("close-listing").click()
+    wait_for(lambda: page.js("return convPage.roll().behind") == 0, "nothing behind once the listing is closed")
 
 
 def drop(page, name, data):
@@ -593,15 +658,14 @@ def drop(page, name, data):
 
 def test_files_dropped(page, conv, folder):
     inputs = midi_inputs(conv, folder)
-    before = page.js("return convPage.bytes()")
     for name in ("ode.mid", "cut.mid"):
-        want = expected_listing(conv, folder, name, inputs[name])
+        run = MidiRun(conv, folder, name, inputs[name])
         drop(page, name, inputs[name])
         wait_for(lambda: page.js("return document.getElementById('listing-name').textContent") == name,
                  f"listing of dropped {name}")
-        equal(page.js("return document.getElementById('listing').textContent"), want,
+        equal(page.js("return document.getElementById('listing').textContent"), run.listing,
               f"listing of dropped {name}")
-    equal(page.js("return convPage.bytes()"), before, "ringtone after listing")
+        check_tune(page, run, name)
     # A dropped ringtone is converted as one opened.
     data = (ROOT / "examples/sharps.txt").read_bytes()
     drop(page, "Sharps.TXT", data)
@@ -1253,12 +1317,12 @@ def main():
         test_plays_or_says_why, test_link_restores_the_tune, test_replacements_are_one_undo_away,
         test_text_is_kept_and_offered_back, test_stale_notices_clear, test_marks_are_more_than_colour,
         test_chosen_warning_and_its_places, test_line_numbers, test_fixes_make_no_new_warning_where_they_write,
-        test_names_help_and_listing))
+        test_names_help_and_listing, test_midi_tune_and_its_parts))
     tests = files + named((
         test_typed_text, test_failures, test_choosing_a_warning_selects_its_place, test_play_and_stop,
         test_marks_as_elements,
         test_render_has_the_notes_pitch, test_wav_download, test_midi_listing_opened,
-        test_files_dropped, test_link_restores_the_tune, test_too_large_is_refused,
+        test_midi_tune_and_its_parts, test_files_dropped, test_link_restores_the_tune, test_too_large_is_refused,
         test_licences_are_in_the_page,
         test_replacements_are_one_undo_away, test_text_is_kept_and_offered_back, test_stale_notices_clear,
         test_marks_are_more_than_colour, test_hover_and_caret_show_the_message,
