@@ -39,14 +39,14 @@ jobs=()
 for source in "${sources[@]}"; do
   object="$out/obj/$(echo "$source" | tr / _).o"
   objects+=("$object")
-  em++ -std=c++20 -Oz -Wall -Wextra -I. -c "$source" -o "$object" &
+  em++ -std=c++20 -Oz -flto -fno-exceptions -fno-rtti -Wall -Wextra -I. -c "$source" -o "$object" &
   jobs+=($!)
 done
 for job in "${jobs[@]}"; do
   wait "$job"
 done
-em++ -Oz "${objects[@]}" -o "$out/core.js" -sMALLOC=emmalloc \
-  -sMODULARIZE=1 -sEXPORT_NAME=ConvCore -sSINGLE_FILE=1 -sFILESYSTEM=0 \
+em++ -Oz -flto "${objects[@]}" -o "$out/core.js" -sMALLOC=emmalloc \
+  -sMODULARIZE=1 -sEXPORT_NAME=ConvCore -sFILESYSTEM=0 \
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web \
   -sEXPORTED_FUNCTIONS=_ConvInput,_ConvConvert,_ConvList,_ConvTune
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace {
 
@@ -138,31 +137,34 @@ int NameSays(const std::string& name) {
 
 Parts PartsOf(const MidiRead& read) {
   Parts result;
-  std::map<uint32_t, size_t> index;  // track * 16 + channel to a part
+  // The parts' keys, track * 16 + channel, in order: the parts come in the
+  // order of track and channel, and a note finds its part by its key.
+  std::vector<uint32_t> keys;
+  for (const MidiNote& note : read.notes) {
+    if (note.channel != kPercussionChannel)
+      keys.push_back(uint32_t{note.track} * 16 + note.channel);
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  result.parts.reserve(keys.size());
+  for (uint32_t key : keys) {
+    const MidiTrack& track = read.tracks[key / 16];
+    result.parts.push_back({static_cast<uint16_t>(key / 16),
+                            static_cast<uint8_t>(key % 16),
+                            track.name.empty() ? track.instrument : track.name,
+                            track.program[key % 16],
+                            {}});
+  }
   for (const MidiNote& note : read.notes) {
     if (note.channel == kPercussionChannel) {
       ++result.drumNotes;
       continue;
     }
     uint32_t key = uint32_t{note.track} * 16 + note.channel;
-    auto found = index.find(key);
-    if (found == index.end()) {
-      const MidiTrack& track = read.tracks[note.track];
-      Part part{note.track,
-                note.channel,
-                track.name.empty() ? track.instrument : track.name,
-                track.program[note.channel],
-                {}};
-      found = index.emplace(key, result.parts.size()).first;
-      result.parts.push_back(std::move(part));
-    }
-    result.parts[found->second].notes.push_back(note);
+    size_t index = static_cast<size_t>(
+        std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
+    result.parts[index].notes.push_back(note);
   }
-  std::stable_sort(result.parts.begin(), result.parts.end(),
-                   [](const Part& a, const Part& b) {
-                     return a.track != b.track ? a.track < b.track
-                                               : a.channel < b.channel;
-                   });
   return result;
 }
 

@@ -1,8 +1,7 @@
 #include "tune/tune.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <map>
+#include <cmath>
 
 #include "midi/check.h"
 #include "midi/contract.h"
@@ -71,19 +70,20 @@ uint64_t LeadingBars(Line& line) {
   return cut;
 }
 
-std::string Seconds(double ticks, int32_t beats) {
-  char text[32];
-  (void)std::snprintf(text, sizeof text, "%.1f s",
-                      MillisecondsIn(ticks, beats) / 1000);
-  return text;
+// `value` rounded to tenths, as "12.3".
+std::string Tenths(double value) {
+  auto tenths = static_cast<int64_t>(std::llround(value * 10));
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
-// The same as words.
+std::string Seconds(double ticks, int32_t beats) {
+  return Tenths(MillisecondsIn(ticks, beats) / 1000) + " s";
+}
+
+// The same as words: to a tenth below 10 ms, else whole.
 std::string Milliseconds(double ticks, int32_t beats) {
   double ms = MillisecondsIn(ticks, beats);
-  char text[32];
-  (void)std::snprintf(text, sizeof text, ms < 10 ? "%.1f ms" : "%.0f ms", ms);
-  return text;
+  return (ms < 10 ? Tenths(ms) : std::to_string(std::llround(ms))) + " ms";
 }
 
 // The tempo at which most of the notes start, and how often it changes
@@ -94,7 +94,12 @@ struct TempoUsed {
 };
 TempoUsed TempoOfMost(const std::vector<TempoChange>& tempos,
                       const std::vector<MidiNote>& notes) {
-  std::map<uint32_t, size_t> started;
+  // Notes started at each tempo: counted by tempo change, then summed
+  // over the changes to the same tempo.
+  std::vector<std::pair<uint32_t, size_t>> started;
+  started.reserve(tempos.size());
+  for (const TempoChange& change : tempos)
+    started.emplace_back(change.tempo, 0);
   TempoUsed used{tempos.front().tempo, 0};
   size_t at = 0;  // the tempo change in force
   for (const MidiNote& note : notes) {
@@ -104,14 +109,21 @@ TempoUsed TempoOfMost(const std::vector<TempoChange>& tempos,
           &note != &notes.front())
         ++used.changes;
     }
-    ++started[tempos[at].tempo];
+    ++started[at].second;
   }
+  std::sort(started.begin(), started.end());
+  // Of tempos that start as many notes, the first, the fastest, holds.
   size_t most = 0;
-  for (const auto& [tempo, count] : started) {
+  for (size_t i = 0; i < started.size();) {
+    size_t count = 0;
+    size_t j = i;
+    for (; j < started.size() && started[j].first == started[i].first; ++j)
+      count += started[j].second;
     if (count > most) {
       most = count;
-      used.tempo = tempo;
+      used.tempo = started[i].first;
     }
+    i = j;
   }
   return used;
 }

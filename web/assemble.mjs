@@ -7,6 +7,7 @@
 import { existsSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { gzipSync } from "node:zlib";
 
 const web = dirname(fileURLToPath(import.meta.url));
 const root = dirname(web);
@@ -82,10 +83,18 @@ function Licences() {
     .join("\n");
 }
 
+// The core's WebAssembly, gzipped and then in base64: about a quarter
+// smaller, once the page itself is gzipped, than base64 of the bare module,
+// which gzip compresses poorly. The page unpacks it as it starts.
+function PackedCore() {
+  const packed = gzipSync(readFileSync(join(out, "core.wasm")), { level: 9 }).toString("base64");
+  return `globalThis.convCoreWasm = "${packed}";\n${read(join(out, "core.js"))}`;
+}
+
 const pieces = {
   "/* style */": read(join(web, "page.css")),
   "<!-- licences -->": Licences(),
-  "<!-- core -->": Inline("core.js", read(join(out, "core.js"))),
+  "<!-- core -->": Inline("core.js", PackedCore()),
   "<!-- script -->": Inline("bundle.js", read(join(out, "bundle.js"))),
 };
 let page = read(join(web, "template.html"));

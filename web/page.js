@@ -1861,8 +1861,15 @@ function TestHook(readyMs) {
   };
 }
 
+// The core's WebAssembly, which the page holds gzipped in base64.
+async function UnpackedCore() {
+  const packed = Uint8Array.from(atob(globalThis.convCoreWasm), (c) => c.charCodeAt(0));
+  const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream("gzip"));
+  return new Response(stream).arrayBuffer();
+}
+
 async function Main() {
-  core = await globalThis.ConvCore();
+  core = await globalThis.ConvCore({ wasmBinary: await UnpackedCore() });
   Wire();
   const kept = Kept();
   if (TakeLink(true)) {
