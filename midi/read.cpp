@@ -29,9 +29,11 @@ int DataBytesOf(uint8_t status) {
 }
 
 // The notes sounding in one track, at most one per channel and pitch.
+// Empty slots hold 0, as a fresh static one does, so nothing need be
+// cleared before the first track.
 struct OpenNotes {
-  int64_t at[16][128];         // index into the notes, or -1
-  std::vector<uint16_t> keys;  // channel * 128 + pitch of each
+  size_t at[16][128];          // 1 + index into the notes, or 0
+  std::vector<uint16_t> keys;  // channel * 128 + pitch of each sounding
 };
 
 // The state of reading one track chunk.
@@ -45,35 +47,35 @@ struct TrackCursor {
 
 void StartNote(MidiRead& read, OpenNotes& open, uint16_t track, uint8_t channel,
                uint8_t pitch, uint64_t tick) {
-  int64_t& slot = open.at[channel][pitch];
+  size_t& slot = open.at[channel][pitch];
   // A second note-on of a sounding note ends it and strikes it again.
-  if (slot >= 0)
-    read.notes[static_cast<size_t>(slot)].end = tick;
+  if (slot != 0)
+    read.notes[slot - 1].end = tick;
   else
     open.keys.push_back(static_cast<uint16_t>(channel * 128 + pitch));
-  slot = static_cast<int64_t>(read.notes.size());
   read.notes.push_back({tick, tick, pitch, channel, track});
+  slot = read.notes.size();
 }
 
 void EndNote(MidiRead& read, OpenNotes& open, uint8_t channel, uint8_t pitch,
              uint64_t tick) {
-  int64_t& slot = open.at[channel][pitch];
-  if (slot < 0) {
+  size_t& slot = open.at[channel][pitch];
+  if (slot == 0) {
     ++read.endsWithoutStart;
     return;
   }
-  read.notes[static_cast<size_t>(slot)].end = tick;
-  slot = -1;
+  read.notes[slot - 1].end = tick;
+  slot = 0;
 }
 
 // Ends the notes still sounding when the track ends.
 void EndTrack(MidiRead& read, OpenNotes& open, uint64_t tick) {
   for (uint16_t key : open.keys) {
-    int64_t& slot = open.at[key / 128][key % 128];
-    if (slot >= 0) {
+    size_t& slot = open.at[key / 128][key % 128];
+    if (slot != 0) {
       ++read.unendedNotes;
-      read.notes[static_cast<size_t>(slot)].end = tick;
-      slot = -1;
+      read.notes[slot - 1].end = tick;
+      slot = 0;
     }
   }
   open.keys.clear();
@@ -196,9 +198,6 @@ MidiRead ReadMidiFile(const uint8_t* data, size_t size) {
   read.division = static_cast<uint16_t>(division);
 
   static OpenNotes open;  // 16 KB, reused; emptied after every track
-  for (auto& channel : open.at)
-    std::fill(std::begin(channel), std::end(channel), -1);
-  open.keys.clear();
 
   uint64_t pos = kChunkFrameSize + GetBigEndian(data, size, 4, 4);
   while (pos + kChunkFrameSize <= size && read.tracks.size() < kMaxTracksRead) {

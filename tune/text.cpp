@@ -191,6 +191,8 @@ void AppendElement(std::string& text, const char* body, int32_t length,
 }
 
 void AppendRest(std::string& text, uint64_t ticks, uint64_t plain) {
+  if (ticks == 0)
+    return;  // the usual case: nothing between two notes
   std::vector<uint64_t> pauses;
   (void)RestForm(ticks, plain, pauses);  // checked by LengthBytes
   for (uint64_t pause : pauses) {

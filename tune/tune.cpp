@@ -259,11 +259,14 @@ TuneText RingtoneFromMidi(const uint8_t* data, size_t size,
     result.error = NoSuchPart(options, result.parts);
     return result;
   }
+  // The parts a user's choice leaves are copied; with no choice, none are.
   std::vector<Part> offered;
-  offered.reserve(candidates.size());
-  for (size_t index : candidates)
-    offered.push_back(parts.parts[index]);
-  Choice choice = ChooseTune(offered);
+  if (candidates.size() < parts.parts.size()) {
+    offered.reserve(candidates.size());
+    for (size_t index : candidates)
+      offered.push_back(parts.parts[index]);
+  }
+  Choice choice = ChooseTune(offered.empty() ? parts.parts : offered);
   result.chosen = candidates[choice.index];
   result.choice = candidates.size() < parts.parts.size() ? std::string("asked")
                                                          : choice.reason;
