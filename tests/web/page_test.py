@@ -136,22 +136,6 @@ def midi_length_seconds(data):
     return ticks * tempo / division / 1e6
 
 
-def note_on_count(data):
-    count, pos = 0, 22
-    while pos < len(data):
-        while data[pos] >= 0x80:
-            pos += 1
-        pos += 1
-        if data[pos] == 0xFF:
-            if data[pos + 1] == 0x2F:
-                break
-            pos += 3 + data[pos + 2]
-        else:
-            count += (data[pos] & 0xF0) == 0x90
-            pos += 3
-    return count
-
-
 # ----- Where the page should show bytes of the text -----
 
 def shown(data):
@@ -374,7 +358,7 @@ def check_conversion(page, data, run, stem):
     else:
         equal(page.download("download-mid", f"{stem}.MID"), run.midi, "downloaded .MID")
         notes = page.js("return convPage.notes()")
-        equal(len(notes) // 2, note_on_count(run.midi), "number of note places")
+        equal(len(notes) // 2, len(midi_notes(run.midi)), "number of note places")
 
 
 def test_ringtone(path):
@@ -1224,6 +1208,7 @@ def test_names_help_and_listing(page, conv, folder):
 
 
 def midi_notes(data):
+    """The pitch of each note-on of a file conv wrote, in order."""
     notes, pos = [], 22
     while pos < len(data):
         while data[pos] >= 0x80:
