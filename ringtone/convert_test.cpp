@@ -199,7 +199,16 @@ TEST(ConvertRingtone, RefusesTextThatIsNotARingtone) {
       {"x:d=4,o=5,b=120", "Name: x\n",
        "not a ringtone: no ':' after the settings"},
       // The byte behind a key is never examined, even when it is the ':'.
-      {"x:d=4,b:c", "Name: x\n", "not a ringtone: no ':' after the settings"},
+      {"x:d=4,b:c", "Name: x\n",
+       "not a ringtone: no ':' after the settings: the key b takes the ':' "
+       "after it as its '='"},
+      // A key inside a word takes it too, and the first such is named.
+      {"Tune:d=4,o=5,b=allegro:c,d", "Name: Tune\n",
+       "not a ringtone: no ':' after the settings: the o of \"b=allegro\" is "
+       "read as the key o, and the ':' after it as its '='"},
+      {"x:d=4, tempo:c,d:e", "Name: x\n",
+       "not a ringtone: no ':' after the settings: the o of \"tempo\" is read "
+       "as the key o, and the ':' after it as its '='"},
       {"x:d", "Name: x\n", "not a ringtone: no ':' after the settings"},
       {"x:o=10:h", "Name: x\nBPM: 63, dur = 4, scale = 10\n",
        "note h in octave 10 is outside the MIDI range"},

@@ -56,6 +56,7 @@ struct Element {
   int index;       // into kNoteOffsets, for a note
   uint32_t ticks;
   int64_t octave;
+  bool octaveWritten;  // an octave digit follows, rather than the default
   size_t letterAt;     // the byte read as the letter
   size_t separatorAt;  // a note's or pause's separator, maybe past the end
   int separator;       // the byte there, or -1 past the end
@@ -79,6 +80,7 @@ CONV_INLINE Element DecodeElement(const uint8_t* text, size_t size, size_t pos,
   e.index = 0;
   e.ticks = defaults.ticks;
   e.octave = defaults.octave;
+  e.octaveWritten = false;
   e.separatorAt = pos;
   e.separator = -1;
   // A length of "1", "16", "2", "4", "8" or "3x" (32, whatever the second
@@ -140,6 +142,7 @@ CONV_INLINE Element DecodeElement(const uint8_t* text, size_t size, size_t pos,
   e.separator = Byte<kChecked>(text, size, at);
   if (IsDigit(e.separator)) {
     e.octave = e.separator - '0';
+    e.octaveWritten = true;
     ++at;
     e.separator = Byte<kChecked>(text, size, at);
   }
@@ -249,6 +252,11 @@ std::string Written(const Form& form) {
   return text;
 }
 
+bool WrittenRight(const uint8_t* text, size_t from, size_t to) {
+  Form form = ParseForm(text, from, to);
+  return form.ok && Written(form) == std::string(text + from, text + to);
+}
+
 uint64_t TicksOf(const Form& form, NoteDefaults defaults) {
   uint64_t ticks = defaults.ticks;
   if (!form.length.empty())
@@ -304,6 +312,102 @@ std::string Does(const Element& e) {
   return "is not played";
 }
 
+// Whether `fix`, written in place of an element, reads as notes and pauses
+// that draw no warning of their own: each one a note in the MIDI range or
+// a pause, ending in a ',' or the end of the fix, with neither an h nor a
+// b#, nor a length starting with 3.
+bool Clean(const std::string& fix, NoteDefaults defaults) {
+  const auto* text = reinterpret_cast<const uint8_t*>(fix.data());
+  size_t size = fix.size();
+  if (size == 0 || fix.back() == ',')
+    return false;
+  for (size_t pos = 0; pos < size;) {
+    Element e = DecodeAt(text, size, pos, defaults);
+    if (e.kind == ElementKind::kNone || e.lengthOf3 ||
+        (e.separator >= 0 && e.separator != ','))
+      return false;
+    if (e.kind == ElementKind::kNote && ((kOddNotes & (1u << e.index)) != 0 ||
+                                         NoteOf(e) < 0 || NoteOf(e) > 127))
+      return false;
+    pos = e.separatorAt + 1;
+  }
+  return true;
+}
+
+// ": write FIX", or nothing where the fix would draw a warning itself.
+std::string WriteIfClean(const std::string& fix, NoteDefaults defaults) {
+  return Clean(fix, defaults) ? ": write " + fix : std::string();
+}
+
+// "a", "a and b", "a, b and c"; after six, how many more.
+std::string Listed(const std::vector<std::string>& items) {
+  constexpr size_t kMostListed = 6;
+  std::string listed;
+  size_t shown = std::min(items.size(), kMostListed);
+  for (size_t i = 0; i < shown; ++i) {
+    if (i > 0)
+      listed += i + 1 == shown && shown == items.size() ? " and " : ", ";
+    listed += items[i];
+  }
+  if (items.size() > shown)
+    listed += " and " + std::to_string(items.size() - shown) + " more";
+  return listed;
+}
+
+// What the elements that start in text[from, to) play, for a message:
+// "plays c6, a5 and g5 (its h, a and g)", or "" where none plays.
+std::string HeardIn(const uint8_t* text, size_t size, size_t from, size_t to,
+                    NoteDefaults defaults) {
+  std::vector<std::string> sounds;
+  std::vector<std::string> letters;
+  for (size_t pos = from; pos < to && pos < size;) {
+    Element e = DecodeAt(text, size, pos, defaults);
+    if (e.kind != ElementKind::kNone && e.letterAt < to) {
+      std::string letter(1, static_cast<char>(text[e.letterAt]));
+      if (e.kind == ElementKind::kNote) {
+        sounds.push_back(NoteName(NoteOf(e)));
+        letters.push_back(e.index % 2 != 0 ? letter + "#" : letter);
+      } else {
+        sounds.emplace_back("a rest");
+        letters.push_back(letter);
+      }
+    }
+    if (e.next <= pos)
+      break;
+    pos = e.next;
+  }
+  if (sounds.empty())
+    return "";
+  return "plays " + Listed(sounds) + " (its " + Listed(letters) + ")";
+}
+
+// Whether text[from, to) is one element written as the notation wants it.
+bool WrittenRight(const uint8_t* text, size_t from, size_t to);
+
+// The words that start at text[from], for a message about text that is not
+// notes: the word up to a ',', a space or a line break, and the words after
+// it up to a ',' or a line break when two or more of them read as words
+// rather than notes (as in "This is a nice song").
+size_t PhraseEnd(const uint8_t* text, size_t size, size_t from) {
+  constexpr size_t kLongestPhrase = 64;
+  size_t end = ElementEnd(text, size, from);
+  size_t words = 1;
+  size_t last = end;
+  size_t i = end;
+  while (i < size && text[i] == ' ' && i - from < kLongestPhrase) {
+    while (i < size && text[i] == ' ')
+      ++i;
+    if (i >= size || text[i] == ',' || IsLineBreak(text[i]))
+      break;
+    size_t wordEnd = ElementEnd(text, size, i);
+    if (!WrittenRight(text, i, wordEnd))
+      ++words;
+    last = wordEnd;
+    i = wordEnd;
+  }
+  return words >= 2 ? last : end;
+}
+
 // Another ringtone's name and settings standing at text[from]: a ':' before
 // any ',' or line break, then settings with a '=' up to the next ':'.
 // Returns the offset behind that second ':', or 0.
@@ -357,27 +461,41 @@ void ReportLineBreak(Report& report, size_t at, size_t width) {
     ++rest;
   if (rest < size && ReportSecondRingtone(report, rest))
     return;
-  if (rest < size) {
-    size_t end = ElementEnd(text, size, rest);
+  if (rest >= size) {
+    Explain(report, rest);
+    return;
+  }
+  size_t end = ElementEnd(text, size, rest);
+  if (ParseForm(text, rest, end).ok &&
+      DecodeAt(text, size, rest, report.defaults).kind != ElementKind::kNone) {
     Warn(report, WarningKind::kNextLineRead, {at, width}, [&] {
       return QuotedText(report, rest, end) +
              " on the next line is read as notes too: the notes go on after "
              "a line break";
     });
-  }
-  // The line breaks before `rest` are all told by this one.
-  Explain(report, rest);
-  if (rest >= size)
+    // The line breaks before `rest` are all told by this one.
+    Explain(report, rest);
     return;
-  size_t end = ElementEnd(text, size, rest);
-  // A next line that does not start with a note is no notes at all: what
-  // is read of it follows from this.
-  if (!ParseForm(text, rest, end).ok) {
-    size_t lineEnd = rest;
-    while (lineEnd < size && !IsLineBreak(text[lineEnd]))
-      ++lineEnd;
-    Explain(report, lineEnd);
   }
+  // A next line that does not start with a note is no notes at all: it is
+  // told whole, with what of it plays, and nothing in it again.
+  size_t lineEnd = rest;
+  while (lineEnd < size && !IsLineBreak(text[lineEnd]))
+    ++lineEnd;
+  size_t quoted = lineEnd;
+  while (quoted > rest && (text[quoted - 1] == ' ' || text[quoted - 1] == '\t'))
+    --quoted;
+  Warn(report, WarningKind::kNextLineRead, {at, width}, [&] {
+    std::string heard = HeardIn(text, size, rest, lineEnd, report.defaults);
+    std::string line = QuotedText(report, rest, quoted) + " on the next line";
+    if (heard.empty())
+      return line +
+             " is read as notes, but none of it plays: the notes go "
+             "on after a line break";
+    return line + " is read as notes too: it " + heard +
+           ": the notes go on after a line break";
+  });
+  Explain(report, lineEnd);
 }
 
 // The same for the line break at text[at], a CR LF pair or one byte.
@@ -387,41 +505,118 @@ void ReportLineBreakAt(Report& report, size_t at) {
   ReportLineBreak(report, at, pair ? 2 : 1);
 }
 
-// An element from text[start] whose separator at text[at] is the first byte
-// of more elements, "rest", which lose that byte.
-void ReportMissingComma(Report& report, size_t start, size_t at, size_t end,
-                        NoteDefaults defaults) {
+// The lengths a writer may have meant by the digits at text[at]: "16" or
+// "32", else one of 1, 2, 4 and 8, followed by a letter. Returns how many
+// digits, or 0.
+size_t LengthBeforeLetter(const uint8_t* text, size_t size, size_t at) {
+  auto letter = [&](size_t i) {
+    return i < size && (IsLower(text[i]) || IsUpper(text[i]));
+  };
+  if (at + 1 < size && ((text[at] == '1' && text[at + 1] == '6') ||
+                        (text[at] == '3' && text[at + 1] == '2')))
+    return letter(at + 2) ? 2 : 0;
+  if (at < size && (text[at] == '1' || text[at] == '2' || text[at] == '4' ||
+                    text[at] == '8'))
+    return letter(at + 1) ? 1 : 0;
+  return 0;
+}
+
+// An element from text[start], `e`, whose separator at text[at] is the
+// first byte of more elements, which lose that byte. When the element has
+// a length and its octave digit is far from the default octave but starts
+// a length before a letter ("8c8d"), the ',' is missing before that digit.
+void ReportMissingComma(Report& report, size_t start, const Element& e,
+                        size_t end) {
   const uint8_t* text = report.text;
+  const NoteDefaults defaults = report.defaults;
+  size_t at = e.separatorAt;
+  size_t split = at;
+  if (e.kind == ElementKind::kNote && e.octaveWritten && e.letterAt > start) {
+    int64_t away = e.octave - defaults.octave;
+    if ((away > 1 || away < -1) && LengthBeforeLetter(text, end, at - 1) > 0)
+      split = at - 1;
+  }
   Warn(report, WarningKind::kMissingComma, {start, end - start}, [&] {
-    // Both parts as the message shows bytes: any may be unprintable.
-    std::string first;
-    for (size_t i = start; i < at; ++i)
-      AppendEscaped(text[i], first);
-    std::string rest;
-    for (size_t i = at; i < end; ++i)
-      AppendEscaped(text[i], rest);
+    std::string fix(text + start, text + split);
+    fix += ',';
+    fix.append(text + split, text + end);
     std::string message = QuotedText(report, start, end) +
                           ": a ',' is missing before " +
-                          QuotedText(report, at, end) + ", ";
+                          QuotedText(report, split, end);
     int c = text[at];
-    Form meant = ParseForm(text, at, end);
-    if (c == 'p') {
-      message += "whose pause is not read";
+    std::string lost = QuotedText(report, at, at + 1);
+    std::string after = HeardIn(text, report.size, at + 1, end, defaults);
+    if (split != at) {
+      message += ": " + QuotedText(report, start, at) + " plays " +
+                 NoteName(NoteOf(e)) + ", and " +
+                 (after.empty() ? QuotedText(report, at, end) + " is not played"
+                                : QuotedText(report, at, end) + " " + after);
+    } else if (c == 'p') {
+      message += ", whose pause is not read";
     } else if (IsLower(c) || IsUpper(c)) {
       message +=
-          "whose " + std::string(1, static_cast<char>(c)) + " is not played";
-    } else if (!meant.ok) {
-      Element heard = NextPlayed(text, report.size, at + 1, end, defaults);
-      message += heard.kind == ElementKind::kNone ? "which is not read"
-                                                  : "which " + Does(heard);
+          ", whose " + std::string(1, static_cast<char>(c)) + " is not played";
+      if (!after.empty())
+        message += ": the rest " + after;
     } else {
+      Form meant = ParseForm(text, at, end);
       Element heard = NextPlayed(text, report.size, at + 1, end, defaults);
-      message += "which " + Does(heard) + ", not " +
-                 LengthName(TicksOf(meant, defaults));
+      if (heard.kind == ElementKind::kNone)
+        message += ", which is not read";
+      else if (!meant.ok)
+        message += ", which " + Does(heard);
+      else
+        message += ", which " + Does(heard) + ", not " +
+                   LengthName(TicksOf(meant, defaults));
     }
-    return message + ": write " + first + "," + rest;
+    return message + WriteIfClean(fix, defaults);
   });
   Explain(report, end);
+}
+
+// An 'b' written behind a note letter as a flat, as in "eb" for e flat:
+// the notation has none, and the note plays without it. Returns whether
+// the element at text[start], `e`, is one: a note without '#' or '.',
+// then 'b', an optional '.' and octave digit, and the element's end.
+bool ReportFlat(Report& report, size_t start, const Element& e) {
+  const uint8_t* text = report.text;
+  size_t size = report.size;
+  size_t at = e.separatorAt;
+  if (e.kind != ElementKind::kNote || e.separator != 'b' || e.index % 2 != 0 ||
+      e.octaveWritten || at != e.letterAt + 1)
+    return false;
+  size_t i = at + 1;
+  bool dot = i < size && text[i] == '.';
+  if (dot)
+    ++i;
+  int64_t octave = report.defaults.octave;
+  bool octaveWritten = i < size && IsDigit(text[i]);
+  if (octaveWritten)
+    octave = text[i++] - '0';
+  if (i < size && text[i] != ',' && text[i] != ' ' && !IsLineBreak(text[i]))
+    return false;
+  uint64_t ticks = dot ? e.ticks * 3 / 2 : e.ticks;
+  int64_t meant = kNoteOffsets[e.index] - 1 + 12 * octave;
+  Warn(report, WarningKind::kFlat, {start, i - start}, [&] {
+    std::string fix(text + start, text + e.letterAt);
+    std::string name = NoteName(meant);
+    size_t digits = name.find_first_of("-0123456789");
+    fix += name.substr(0, digits);
+    if (dot)
+      fix += '.';
+    if (octaveWritten || meant / 12 != octave)
+      fix += name.substr(digits);
+    std::string message = QuotedText(report, start, i) + " plays " +
+                          Plays(NoteOf(e), e.ticks, meant, ticks) +
+                          ": a 'b' after a note is no flat";
+    if (Clean(fix, report.defaults))
+      message += ": for " +
+                 std::string(1, static_cast<char>(text[e.letterAt])) +
+                 " flat, write " + fix;
+    return message;
+  });
+  Explain(report, i);
+  return true;
 }
 
 // A length before the letter of the element at text[start] that starts with
@@ -463,8 +658,9 @@ CONV_COLD void ReportNote(Report& report, size_t start) {
     int64_t octave = e.octave + (e.index == 14 ? 0 : 1);
     if (octave != e.octave || meant.octave >= 0)
       meant.octave = static_cast<int>(octave);
-    std::string write =
-        meant.ok && octave <= 9 ? ", write " + Written(meant) : std::string();
+    std::string write;
+    if (meant.ok && octave <= 9 && Clean(Written(meant), defaults))
+      write = ", write " + Written(meant);
     std::string quoted = QuotedText(report, start, at);
     std::string plays = NoteName(NoteOf(e));
     if (e.index == 3)
@@ -502,7 +698,7 @@ CONV_COLD void ReportNote(Report& report, size_t start) {
       return message +
              Plays(NoteOf(e), e.ticks, NoteOf(form, defaults),
                    TicksOf(form, defaults)) +
-             ": write " + Written(form);
+             WriteIfClean(Written(form), defaults);
     });
     Explain(report, end);
     return;
@@ -529,8 +725,10 @@ CONV_COLD void ReportNote(Report& report, size_t start) {
     Explain(report, end);
     return;
   }
+  if (ReportFlat(report, start, e))
+    return;
   if (IsDigit(separator) || IsLower(separator) || IsUpper(separator))
-    ReportMissingComma(report, start, at, end, defaults);
+    ReportMissingComma(report, start, e, end);
 }
 
 // The pause at text[start] ends with a byte other than ',', or its length
@@ -538,7 +736,6 @@ CONV_COLD void ReportNote(Report& report, size_t start) {
 CONV_COLD void ReportPause(Report& report, size_t start) {
   if (start < report.explainedUpTo)
     return;  // told already, with its cause
-  const NoteDefaults defaults = report.defaults;
   const Element e = DecidedAgain(report, start);
   const uint8_t* text = report.text;
   size_t size = report.size;
@@ -570,7 +767,7 @@ CONV_COLD void ReportPause(Report& report, size_t start) {
   }
   // A digit after a pause with nothing more changes nothing that is heard.
   if (LetterIn(text, at, end))
-    ReportMissingComma(report, start, at, end, defaults);
+    ReportMissingComma(report, start, e, end);
 }
 
 // The byte at e.letterAt, in the element that starts at text[start], is no
@@ -623,32 +820,47 @@ CONV_COLD void ReportPassedOver(Report& report, size_t start) {
   size_t end = ElementEnd(text, size, at);
   auto quoted = [&] { return QuotedText(report, start, end); };
   Form form = ParseForm(text, start, end);
-  if ((byte >= 'A' && byte <= 'H') || byte == 'P') {
-    Warn(report, WarningKind::kUpperCaseNote, {start, end - start}, [&] {
-      std::string message =
-          quoted() + " is not played: notes are lower-case letters";
-      return form.ok ? message + ": write " + Written(form) : message;
-    });
-    Explain(report, end);
-    return;
-  }
   if (IsLower(byte) || IsUpper(byte)) {
-    Warn(report, WarningKind::kNotANote, {start, end - start}, [&] {
-      return quoted() + " is not played: notes are a to h, and p is a pause";
-    });
-    Explain(report, end);
+    // Text that is no note, and the words after it where it reads as
+    // words: what of it plays is said.
+    size_t phrase = PhraseEnd(text, size, at);
+    std::string heard = HeardIn(text, size, at + 1, phrase, defaults);
+    std::string does =
+        QuotedText(report, start, phrase) +
+        (heard.empty() ? " is not played"
+                       : " " + heard + ", and the rest is not read");
+    if ((byte >= 'A' && byte <= 'H') || byte == 'P') {
+      Warn(report, WarningKind::kUpperCaseNote, {start, phrase - start}, [&] {
+        std::string message = does + ": notes are lower-case letters";
+        if (!form.ok || phrase != end)
+          return message;
+        // H is the German name of b.
+        bool german = form.letter == 'h' && !form.sharp;
+        if (german)
+          form.letter = 'b';
+        if (!Clean(Written(form), defaults))
+          return message;
+        return message + (german ? ": if H means b, write " : ": write ") +
+               Written(form);
+      });
+    } else {
+      Warn(report, WarningKind::kNotANote, {start, phrase - start},
+           [&] { return does + ": notes are a to h, and p is a pause"; });
+    }
+    Explain(report, phrase);
     return;
   }
   if (form.ok && at > start) {
     // A sharp or a dot between the length and the letter.
     Element heard = NextPlayed(text, size, at + 1, end, defaults);
     Warn(report, WarningKind::kOutOfOrder, {start, end - start}, [&] {
+      std::string write = WriteIfClean(Written(form), defaults);
       if (heard.kind != ElementKind::kNote || form.letter == 'p')
-        return quoted() + " " + Does(heard) + ": write " + Written(form);
+        return quoted() + " " + Does(heard) + write;
       return quoted() + " plays " +
              Plays(NoteOf(heard), heard.ticks, NoteOf(form, defaults),
                    TicksOf(form, defaults)) +
-             ": write " + Written(form);
+             write;
     });
     Explain(report, end);
     return;
@@ -680,8 +892,16 @@ CONV_COLD void ReportPassedOver(Report& report, size_t start) {
       byte >= 0x7F) {
     if (byte == '\t')
       return;
-    Warn(report, WarningKind::kNotRead, {at, 1}, [&] {
-      std::string message = QuotedText(report, at, at + 1) + " is not read";
+    // A character of several bytes in UTF-8 is one place.
+    size_t width = 1;
+    size_t tail = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC2 ? 1 : 0;
+    while (width <= tail && at + width < size &&
+           (text[at + width] & 0xC0) == 0x80)
+      ++width;
+    if (width != tail + 1)
+      width = 1;
+    Warn(report, WarningKind::kNotRead, {at, width}, [&] {
+      std::string message = QuotedText(report, at, at + width) + " is not read";
       if (byte == '#' || byte == '_')
         return message + ": a sharp is written '#' right after the note letter";
       if (byte == '.')
@@ -690,6 +910,7 @@ CONV_COLD void ReportPassedOver(Report& report, size_t start) {
                "'#'";
       return message;
     });
+    Explain(report, at + width);
   }
 }
 
@@ -776,6 +997,20 @@ CONV_INLINE int TranslateElement(const uint8_t* text, size_t size, size_t& pos,
 
 }  // namespace
 
+DefaultsUsed UsesOfDefaults(const uint8_t* text, size_t size, size_t from,
+                            size_t to, NoteDefaults defaults) {
+  DefaultsUsed used;
+  for (size_t pos = from; pos < to && !(used.octave && used.length);) {
+    Element e = DecodeAt(text, size, pos, defaults);
+    if (e.kind != ElementKind::kNone && e.letterAt == pos)
+      used.length = true;
+    if (e.kind == ElementKind::kNote && !e.octaveWritten)
+      used.octave = true;
+    pos = e.next > pos ? e.next : pos + 1;
+  }
+  return used;
+}
+
 ElementRead TranslateOneElement(const uint8_t* text, size_t size, size_t pos,
                                 NoteDefaults defaults, uint64_t pendingRest,
                                 uint8_t* out) {
@@ -827,6 +1062,7 @@ NotesRead TranslateNotes(const uint8_t* text, size_t size, size_t pos,
   }
   track.resize(used);
   read.pendingRest = rest;
+  read.end = pos;
   if (read.ok && report != nullptr && pos < size) {
     size_t after = pos;
     while (after < size && (text[after] == ' ' || text[after] == '\t' ||
@@ -834,9 +1070,18 @@ NotesRead TranslateNotes(const uint8_t* text, size_t size, size_t pos,
       ++after;
     if (after < size)
       Warn(*report, WarningKind::kNotesEndEarly, {pos, 1}, [&] {
+        // The rest of that line is quoted, and more lines are said.
+        size_t lineEnd = after;
+        while (lineEnd < size && !IsLineBreak(text[lineEnd]))
+          ++lineEnd;
+        size_t more = lineEnd;
+        while (more < size && (IsLineBreak(text[more]) || text[more] == ' ' ||
+                               text[more] == '\t'))
+          ++more;
         return "the notes end at this carriage return: " +
-               QuotedText(*report, after, ElementEnd(text, size, after)) +
-               " after it is not read";
+               QuotedText(*report, after, lineEnd) +
+               (more < size ? " and the lines after it are not read"
+                            : " after it is not read");
       });
   }
   return read;

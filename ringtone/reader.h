@@ -18,6 +18,9 @@ struct Settings {
   int32_t defaultOctave = kDefaultOctave;
   size_t end = 0;      // the ':' that ends them
   bool found = false;  // false when no ':' ends them
+  // A key whose separator was a ':', and where the first such key stands.
+  bool colonTaken = false;
+  size_t colonTakenAt = 0;
 };
 
 // The default length and the tempo a setting as written gives.
@@ -54,7 +57,18 @@ struct NotesRead {
   bool ok = true;
   std::string error;         // why the notes cannot be written, when !ok
   uint64_t pendingRest = 0;  // rest ticks not yet put in front of an event
+  size_t end = 0;            // where the notes ended
 };
+
+// Whether any note of text[from, to) is played in the default octave, and
+// any note or pause with the default length.
+struct DefaultsUsed {
+  bool octave = false;
+  bool length = false;
+};
+[[nodiscard]] DefaultsUsed UsesOfDefaults(const uint8_t* text, size_t size,
+                                          size_t from, size_t to,
+                                          NoteDefaults defaults);
 
 // Translates the elements of the notes section from text[pos] up to the
 // carriage return that ends it (one where an element would begin) or the

@@ -41,6 +41,7 @@ struct Conversion {
   std::vector<uint8_t> header;    // the 14-byte header chunk
   std::vector<uint8_t> track;     // the whole track chunk
   std::vector<Warning> warnings;  // in the order of their first places
+  uint64_t warningsLeftOut = 0;   // places of warnings past kMaxWarnings
   std::vector<TextSpan> notes;    // each written note's element, in order
 };
 

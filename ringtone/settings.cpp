@@ -13,6 +13,11 @@ bool IsDigit(uint8_t c) {
   return c >= '0' && c <= '9';
 }
 
+// White space, as a number may have before it.
+bool IsSpace(uint8_t c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 bool IsKey(uint8_t c) {
   return c == 'b' || c == 'd' || c == 'o';
 }
@@ -107,9 +112,9 @@ std::vector<Item> ItemsOf(const uint8_t* text, size_t start, size_t end,
       ++stop;
     size_t from = i;
     size_t to = stop;
-    while (from < to && text[from] == ' ')
+    while (from < to && IsSpace(text[from]))
       ++from;
-    while (to > from && text[to - 1] == ' ')
+    while (to > from && IsSpace(text[to - 1]))
       --to;
     if (from < to) {
       Item item{from, to, 0, false, false, 0, nullptr, 0};
@@ -347,13 +352,17 @@ CONV_COLD void ReportSettings(Report& report, size_t start, size_t end,
 
     TextSpan where = lastItem ? place(*lastItem) : TextSpan{start, end - start};
     if (key == 'd' && !said && ((used & (used - 1)) != 0 || used > 32)) {
-      Warn(report, WarningKind::kOddLength, where, [&] {
-        return (lastItem ? quoted(*lastItem) + ": n" : std::string("N")) +
-               "otes without a length last " +
-               LengthName(kWholeNoteTicks / static_cast<uint32_t>(used)) +
-               ", which no written length gives: lengths are 1, 2, 4, 8, 16 "
-               "or 32";
-      });
+      Warn(
+          report, WarningKind::kOddLength, where,
+          [&] {
+            return (lastItem ? quoted(*lastItem) + ": n" : std::string("N")) +
+                   "otes without a length last " +
+                   LengthName(kWholeNoteTicks / static_cast<uint32_t>(used)) +
+                   ", which no written length gives: lengths are 1, 2, 4, 8, "
+                   "16 "
+                   "or 32";
+          },
+          'd');
     }
     if (key == 'b' && !said) {
       uint32_t tempo = kMicrosecondsPerMinute / static_cast<uint32_t>(used);
@@ -374,11 +383,13 @@ CONV_COLD void ReportSettings(Report& report, size_t start, size_t end,
     const Take* last = LastTake(takes, 'o');
     const Item* item = last ? ItemHolding(items, last->at) : nullptr;
     if (item == nullptr)
-      Warn(report, WarningKind::kOctaveZero, {start, end - start},
-           [&] { return "the settings have no o: " + Effect('o', 0); });
+      Warn(
+          report, WarningKind::kOctaveZero, {start, end - start},
+          [&] { return "the settings have no o: " + Effect('o', 0); }, 'o');
     else
-      Warn(report, WarningKind::kOctaveZero, place(*item),
-           [&] { return quoted(*item) + ": " + Effect('o', 0); });
+      Warn(
+          report, WarningKind::kOctaveZero, place(*item),
+          [&] { return quoted(*item) + ": " + Effect('o', 0); }, 'o');
   }
 
   for (const Item& item : items) {
@@ -416,6 +427,10 @@ Settings ReadSettings(const uint8_t* text, size_t size, size_t pos,
       continue;
     // The byte behind a key is its separator, whatever it is; the number is
     // not skipped, its digits are passed over one by one by this loop.
+    if (pos < size && text[pos] == ':' && !settings.colonTaken) {
+      settings.colonTaken = true;
+      settings.colonTakenAt = pos - 1;
+    }
     ++pos;
     ParsedNumber number = ParseSettingNumber(text, size, pos);
     if (report != nullptr)

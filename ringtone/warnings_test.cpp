@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,9 +16,9 @@
 namespace {
 
 // The warnings of a ringtone, one line each: "LINE:COLUMN KIND: MESSAGE",
-// with " (N)" for N places, after checking that collecting them leaves the
-// conversion as it is without, and that each record's places lie inside the
-// text, in text order, the first first.
+// with " (N)" for N places of the same message, after checking that collecting
+// them leaves the conversion as it is without, and that each record's places
+// lie inside the text, in text order, the first first.
 std::string WarningsFor(const std::string& text) {
   std::vector<uint8_t> data(text.begin(), text.end());
   Conversion c = ConvertBothWays(data);
@@ -65,87 +69,50 @@ TEST(Warnings, NoneForRingtonesInTheUsualForm) {
     EXPECT_EQ("", WarningsFor(ringtone)) << ringtone;
 }
 
-TEST(Warnings, OneOfEachKind) {
-  const Case cases[] = {
-      {"x:o=5:a_5,c", "1:7 underscore: \"a_5\" plays a5, not a#5: write a#5\n"},
-      {"x:o=5:8e6.,c5#",
-       "1:7 out-of-order: \"8e6.\" plays e6 for an eighth, not a dotted "
-       "eighth: write 8e.6 (2)\n"},
-      {"x:o=5:c.6.,c",
-       "1:7 extra-dot: \"c.6.\" plays c6 for a dotted quarter: a note takes "
-       "one '.', before its octave\n"},
-      {"x:o=5:4p.,c",
-       "1:7 dotted-pause: \"4p.\" rests a quarter, not a dotted quarter: "
-       "write 4p,8p\n"},
-      {"x:o=5:c10,d",
-       "1:7 long-octave: \"c10\" plays c1: an octave is one digit, and \"0\" "
-       "is not read\n"},
-      {"x:o=5:c#d,e",
-       "1:7 missing-comma: \"c#d\": a ',' is missing before \"d\", whose d is "
-       "not played: write c#,d\n"},
-      {"x:o=5:8h,c",
-       "1:7 note-h: \"8h\" plays c6, the note above b5: if h means b, write "
-       "8b\n"},
-      {"x:o=5:b#,c",
-       "1:7 note-b-sharp: \"b#\" plays b5, the same as b: for the note above "
-       "b, write c6\n"},
-      {"x:o=5:C,d",
-       "1:7 upper-case-note: \"C\" is not played: notes are lower-case "
-       "letters: write c\n"},
-      {"x:o=5:c,x",
-       "1:9 not-a-note: \"x\" is not played: notes are a to h, and p is a "
-       "pause\n"},
-      {"x:o=5:64p,c",
-       "1:7 length-digit: \"64p\" rests a quarter: lengths are 1, 2, 4, 8, 16 "
-       "or 32\n"},
-      {"x:o=5:33c,d",
-       "1:7 length-of-3: \"33c\" plays c5 for a 32nd: lengths are 1, 2, 4, 8, "
-       "16 or 32\n"},
-      {"x:o=5:8,c",
-       "1:7 lost-length: \"8\" has no note or pause after it: it is not "
-       "read\n"},
-      {"x:o=5:c,4",
-       "1:9 cut-off: \"4\" at the end has no note or pause after it: the "
-       "ringtone seems cut off\n"},
-      {"x:o=5:c,#d",
-       "1:9 not-read: \"#\" is not read: a sharp is written '#' right after "
-       "the note letter\n"},
-      {"x:o=5:c,d,\r\nmore",
-       "1:11 notes-end-early: the notes end at this carriage return: \"more\" "
-       "after it is not read\n"},
-      {"x:o=5:c,\nd",
-       "1:9 next-line-read: \"d\" on the next line is read as notes too: the "
-       "notes go on after a line break\n"},
-      {"x:o=5:", "1:7 no-notes: nothing plays: the ringtone has no notes\n"},
-      {"x:o=5:c,y:d=4,o=5:d",
-       "1:9 second-ringtone: \"y:d=4,o=5:\" seems to start another ringtone: "
-       "its name and settings are read as notes of this one\n"},
-      {"Artist: Song:d=4,o=5:c",
-       "1:7 colon-in-name: the name seems to hold a ':': the settings are "
-       "read from \" Song\", and \"d=4,o=5:\" as notes\n"},
-      {"x:D=8,o=5:c",
-       "1:3 setting-not-read: \"D=8\" is not read: keys are lower-case: notes "
-       "without a length last a quarter, not an eighth: write d=8\n"},
-      {"x:o=5,b=90bpm:c",
-       "1:7 key-in-text: \"b=90bpm\" plays at 63 beats per minute, not 90: "
-       "write b=90\n"},
-      {"x:o=5,o=6:c",
-       "1:7 repeated-key: o is given 2 times: the last, \"o=6\", counts: every "
-       "note without an octave digit is in octave 6\n"},
-      {"x:o=5,x=1:c",
-       "1:7 unknown-setting: \"x=1\" is not read: settings are d, o and b\n"},
-      {"x:d=5,o=5:c",
-       "1:3 odd-length: \"d=5\": notes without a length last 384 ticks, which "
-       "no written length gives: lengths are 1, 2, 4, 8, 16 or 32\n"},
-      {"x:o=5,b=3:c",
-       "1:7 tempo-out-of-range: \"b=3\" plays at about 3.6 beats per minute, "
-       "the slowest a MIDI file holds, not 3\n"},
-      {"x:d=4:c",
-       "1:3 octave-zero: the settings have no o: every note without an octave "
-       "digit is in octave 0 (MIDI 0 to 11)\n"},
+// Each kind's row of the table: its example draws that warning alone, with
+// the message the table gives.
+TEST(Warnings, OneOfEachKindAsTheTableSays) {
+  std::vector<std::string> names;
+  for (size_t k = 0; k < kWarningKindCount; ++k) {
+    const WarningKindInfo& info = kWarningKinds[k];
+    EXPECT_EQ(k, static_cast<size_t>(info.kind)) << info.name;
+    EXPECT_STREQ(info.name, KindName(info.kind));
+    std::string lines = WarningsFor(info.example);
+    EXPECT_EQ(std::string(info.name) + ": " + info.message + "\n",
+              lines.substr(lines.find(' ') + 1))
+        << info.example;
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
+    names.emplace_back(info.name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names.end(), std::adjacent_find(names.begin(), names.end()));
+}
+
+// The manual page lists each kind as the table has it: the example, its
+// message and the kind's name, as roff writes them.
+TEST(Warnings, TheManualPageListsEachKindAsTheTableSays) {
+  std::ifstream file(std::string(CONV_SOURCE_DIR) + "/doc/conv.1");
+  std::stringstream page;
+  page << file.rdbuf();
+  auto roff = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '\\')
+        out += "\\(rs";
+      else if (c == '\r')
+        out += "\\(rsr";
+      else if (c == '\n')
+        out += "\\(rsn";
+      else
+        out += c;
+    }
+    return out;
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(c.lines, WarningsFor(c.text)) << c.text;
+  for (const WarningKindInfo& info : kWarningKinds) {
+    std::string entry = ".TP\n.B \"" + roff(info.example) + "\"\n\\&" +
+                        roff(info.message) + " [" + info.name + "]\n";
+    EXPECT_NE(std::string::npos, page.str().find(entry)) << entry;
+  }
 }
 
 // Ringtones as people write and share them, each with what plays
@@ -154,7 +121,9 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
   const Case cases[] = {
       // '_' for '#' loses the octave digit too.
       {"Spooky:d=4,o=5,b=225:2g_5,2c_6,2g_5,f_6",
-       "1:22 underscore: \"2g_5\" plays g5, not g#5: write 2g#5 (4)\n"},
+       "1:22 underscore: \"2g_5\" plays g5, not g#5: write 2g#5 (2)\n"
+       "1:27 underscore: \"2c_6\" plays c5, not c#6: write 2c#6\n"
+       "1:37 underscore: \"f_6\" plays f5, not f#6: write f#6\n"},
       {"Ragtime:d=4,o=5,b=140:8d,8d#,8e,c6,8e,2c.6,8c6,e6,8h,d6,2c6,4p.,8d",
        "1:51 note-h: \"8h\" plays c6, the note above b5: if h means b, write "
        "8b\n"
@@ -181,9 +150,13 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
        "plays g4 for 213 ticks, not an eighth: write 16p,8g4\n"},
       {"Typos:d=16,o=6,b=125:d65,c10,c.6.,16g#..,F#,p6,a",
        "1:22 long-octave: \"d65\" plays d6: an octave is one digit, and \"5\" "
-       "is not read (2)\n"
+       "is not read\n"
+       "1:26 long-octave: \"c10\" plays c1: an octave is one digit, and \"0\" "
+       "is not read\n"
        "1:30 extra-dot: \"c.6.\" plays c6 for a dotted 16th: a note takes one "
-       "'.', before its octave (2)\n"
+       "'.', before its octave\n"
+       "1:35 extra-dot: \"16g#..\" plays g#6 for a dotted 16th: a note takes "
+       "one '.', before its octave\n"
        "1:42 upper-case-note: \"F#\" is not played: notes are lower-case "
        "letters: write f#\n"},
       // "Bpm" after a tempo read right, and "p6", change nothing heard.
@@ -230,13 +203,15 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
       {"Tiny:d=4,o=5,b=100:256c,d",
        "1:20 length-digit: \"256c\" plays c5 for a quarter: lengths are 1, 2, "
        "4, 8, 16 or 32\n"},
+      // No fix is offered that would draw a warning of its own: "5d".
       {"Keys:d=4,o=5,b=100:c65d,e",
        "1:20 missing-comma: \"c65d\": a ',' is missing before \"5d\", which "
-       "plays d5 for a quarter: write c6,5d\n"},
+       "plays d5 for a quarter\n"},
       // A next line that is no notes is reported once, as a whole.
       {"Theme:d=4,o=5,b=100:c,d,e\nfrom the film",
-       "1:26 next-line-read: \"from\" on the next line is read as notes too: "
-       "the notes go on after a line break\n"},
+       "1:26 next-line-read: \"from the film\" on the next line is read as "
+       "notes too: it plays f5, c6 and f5 (its f, h and f): the notes go on "
+       "after a line break\n"},
       {"Medley:d=4,o=5,b=125:c,d,\nHappyBirthdayToYou:d=4,o=5,b=100:e,f",
        "2:1 second-ringtone: \"HappyBirthdayToYou:d=4,o...\" seems to start "
        "another ringtone: its name and settings are read as notes of this "
@@ -262,12 +237,19 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
 TEST(Warnings, QuoteBytesAsTheyCanBeSearchedFor) {
   const Case cases[] = {
       // A byte of 0x7F and others not printable are shown as \xNN.
-      {"x:o=5:c,\x7f,e,\x1b", "1:9 not-read: \"\\x7f\" is not read (2)\n"},
-      {"x:o=5:c,\xc3\xa9", "1:9 not-read: \"\\xc3\" is not read (2)\n"},
-      // Also in what to write.
+      {"x:o=5:c,\x7f,e,\x1b",
+       "1:9 not-read: \"\\x7f\" is not read\n"
+       "1:13 not-read: \"\\x1b\" is not read\n"},
+      // A character of two bytes in UTF-8 is one place; a byte alone is one.
+      {"x:o=5:c,\xc3\xa9", "1:9 not-read: \"\\xc3\\xa9\" is not read\n"},
+      {"x:o=5:c,\xc3,\xe2\x82\xac",
+       "1:9 not-read: \"\\xc3\" is not read\n"
+       "1:11 not-read: \"\\xe2\\x82\\xac\" is not read\n"},
+      // Also in what is missing; no fix is offered with a byte in it that
+      // would be read as a separator.
       {"x:o=5:eg\xc2,f",
        "1:7 missing-comma: \"eg\\xc2\": a ',' is missing before \"g\\xc2\", "
-       "whose g is not played: write e,g\\xc2\n"},
+       "whose g is not played\n"},
       // Quotes stop after 24 bytes. The d and b in the text are read as
       // 0, the default, which changes nothing.
       {"x:o=5,abcdefghijklmnopqrstuvw=1:c",
@@ -296,8 +278,9 @@ TEST(Warnings, CountEveryPlaceOfAKind) {
     many += "C,";
   std::vector<uint8_t> data(many.begin(), many.end());
   Conversion c = ConvertRingtone(data.data(), data.size());
-  // That nothing plays follows from it, and is not said again.
-  ASSERT_EQ(1u, c.warnings.size());
+  // That nothing plays is said too, though it follows from it.
+  ASSERT_EQ(2u, c.warnings.size());
+  EXPECT_EQ(WarningKind::kNoNotes, c.warnings[1].kind);
   EXPECT_EQ(1500u, c.warnings[0].count);
   ASSERT_EQ(kMaxPlaces, c.warnings[0].places.size());
   EXPECT_EQ(6u + 2 * 999, c.warnings[0].places.back().offset);
@@ -308,9 +291,9 @@ TEST(Warnings, CountLinesEndedByCarriageReturnLineFeedOrBoth) {
   const Case cases[] = {
       {"x:o=5:c\rd\rC",
        "1:8 next-line-read: \"d\" on the next line is read as notes too: the "
-       "notes go on after a line break (2)\n"
-       "3:1 upper-case-note: \"C\" is not played: notes are lower-case "
-       "letters: write c\n"},
+       "notes go on after a line break\n"
+       "2:2 next-line-read: \"C\" on the next line is read as notes, but none "
+       "of it plays: the notes go on after a line break\n"},
       // A warning at a CR LF stands on the line the pair ends.
       {"x:o=5:c,d\r\ne,f_,x\r\n",
        "1:10 next-line-read: \"e\" on the next line is read as notes too: the "
@@ -321,9 +304,9 @@ TEST(Warnings, CountLinesEndedByCarriageReturnLineFeedOrBoth) {
       // An empty line's break is told with the one before it.
       {"x:o=5:c,\nd,\n\nC",
        "1:9 next-line-read: \"d\" on the next line is read as notes too: the "
-       "notes go on after a line break (2)\n"
-       "4:1 upper-case-note: \"C\" is not played: notes are lower-case "
-       "letters: write c\n"},
+       "notes go on after a line break\n"
+       "2:3 next-line-read: \"C\" on the next line is read as notes, but none "
+       "of it plays: the notes go on after a line break\n"},
       {"x:o=5:c,\n\rd",
        "2:1 notes-end-early: the notes end at this carriage return: \"d\" "
        "after it is not read\n"},
@@ -344,7 +327,7 @@ TEST(Warnings, TellHostileTextInOnePass) {
   } cases[] = {
       // Without commas, a message looks at 32 bytes of an element, and
       // each warning tells of those.
-      {"x:o=5:", "cd", "missing-comma", 30841},
+      {"x:o=5:", "cd", "missing-comma", 30840},
       {"x:o=5:", "x", "not-a-note", 32768},
       {"x:o=5:", "c;", "", 0},
       {"x:o=5:", "C,", "upper-case-note", 524285},

@@ -256,13 +256,13 @@ TEST_F(ConvPosix, ShowsWhereOnATerminalAndOnlyTheLinesElsewhere) {
   Write("t.txt", "x:o=5:c,a_5,d\n");
   const std::string line =
       "t.txt:1:9: warning: \"a_5\" plays a5, not a#5: "
-      "write a#5\n";
+      "write a#5 [underscore]\n";
   const std::string excerpt =
       "  x:o=5:c,a_5,d\n"
       "          ";
   const std::string coloured =
       "t.txt:1:9: \x1b[1;35mwarning:\x1b[0m \"a_5\" plays a5, not a#5: write "
-      "a#5\n" +
+      "a#5 [underscore]\n" +
       excerpt + "\x1b[1;32m^~~\x1b[0m\n";
   EXPECT_EQ(coloured, RunOnTerminal({"t.txt"}, {"TERM=xterm"}));
   // An empty NO_COLOR, or no TERM at all, asks for nothing.
@@ -280,12 +280,34 @@ TEST_F(ConvPosix, ShowsWhereOnATerminalAndOnlyTheLinesElsewhere) {
   for (int i = 0; i < 60; ++i)
     tune += "c,";
   Write("long.txt", tune + "a_5,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d");
-  std::string shown = RunOnTerminal({"long.txt"}, {"TERM=dumb"}, 40);
+  std::string shown =
+      RunOnTerminal({"long.txt"}, {"TERM=dumb", "LC_ALL=C"}, 40);
   EXPECT_EQ(
-      "long.txt:1:127: warning: \"a_5\" plays a5, not a#5: write a#5\n"
-      "  ...c,c,c,c,c,a_5,d,d,d,d,d,d,d,d,d,...\n"
+      "long.txt:1:127: warning: \"a_5\" plays a5, not a#5: write a#5 "
+      "[underscore]\n"
+      "  <<,c,c,c,c,c,a_5,d,d,d,d,d,d,d,d,d,d>>\n"
       "               ^~~\n",
       shown);
+  // Where the locale shows UTF-8, the cut is an ellipsis, and characters
+  // in UTF-8 show as themselves.
+  Write("utf8.txt", "F\xc3\xbcr Elise:o=5:" + tune.substr(6) +
+                        "a_5,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d");
+  EXPECT_EQ(
+      "utf8.txt:1:136: warning: \"a_5\" plays a5, not a#5: write a#5 "
+      "[underscore]\n"
+      "  \xe2\x80\xa6"
+      "c,c,c,c,c,c,a_5,d,d,d,d,d,d,d,d,d,d,\xe2\x80\xa6\n"
+      "               ^~~\n",
+      RunOnTerminal({"utf8.txt"}, {"TERM=dumb", "LANG=C.UTF-8"}, 40));
+  std::string whole =
+      RunOnTerminal({"utf8.txt"}, {"TERM=dumb", "LANG=C.UTF-8"}, 200);
+  EXPECT_NE(std::string::npos, whole.find("\n  F\xc3\xbcr Elise:o=5:c,c,"))
+      << whole;
+  // LC_ALL comes first, and a locale of another character set shows bytes.
+  whole = RunOnTerminal({"utf8.txt"}, {"TERM=dumb", "LANG=C.UTF-8", "LC_ALL=C"},
+                        200);
+  EXPECT_NE(std::string::npos, whole.find("\n  F\\xc3\\xbcr Elise:o=5:c,"))
+      << whole;
 }
 
 TEST_F(ConvPosix, FillingTheDiskLeavesTheOldFileAsItWas) {
