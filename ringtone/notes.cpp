@@ -312,17 +312,23 @@ std::string Does(const Element& e) {
   return "is not played";
 }
 
-// Whether `fix`, written in place of an element, reads as notes and pauses
-// that draw no warning of their own: each one a note in the MIDI range or
-// a pause, ending in a ',' or the end of the fix, with neither an h nor a
-// b#, nor a length starting with 3.
-bool Clean(const std::string& fix, NoteDefaults defaults) {
+// Whether `fix`, written in place of the text that ends before
+// text[placeEnd], reads as notes and pauses that draw no warning of their
+// own: each one a note in the MIDI range or a pause, ending in a ',' or at
+// the end of the fix, with neither an h nor a b#, nor a length starting
+// with 3; and the text after it starts no more of the element.
+bool Clean(const Report& report, const std::string& fix, size_t placeEnd) {
   const auto* text = reinterpret_cast<const uint8_t*>(fix.data());
   size_t size = fix.size();
   if (size == 0 || fix.back() == ',')
     return false;
+  if (placeEnd < report.size) {
+    uint8_t next = report.text[placeEnd];
+    if (next != ',' && next != ' ' && !IsLineBreak(next))
+      return false;
+  }
   for (size_t pos = 0; pos < size;) {
-    Element e = DecodeAt(text, size, pos, defaults);
+    Element e = DecodeAt(text, size, pos, report.defaults);
     if (e.kind == ElementKind::kNone || e.lengthOf3 ||
         (e.separator >= 0 && e.separator != ','))
       return false;
@@ -335,8 +341,9 @@ bool Clean(const std::string& fix, NoteDefaults defaults) {
 }
 
 // ": write FIX", or nothing where the fix would draw a warning itself.
-std::string WriteIfClean(const std::string& fix, NoteDefaults defaults) {
-  return Clean(fix, defaults) ? ": write " + fix : std::string();
+std::string WriteIfClean(const Report& report, const std::string& fix,
+                         size_t placeEnd) {
+  return Clean(report, fix, placeEnd) ? ": write " + fix : std::string();
 }
 
 // "a", "a and b", "a, b and c"; after six, how many more.
@@ -569,7 +576,7 @@ void ReportMissingComma(Report& report, size_t start, const Element& e,
         message += ", which " + Does(heard) + ", not " +
                    LengthName(TicksOf(meant, defaults));
     }
-    return message + WriteIfClean(fix, defaults);
+    return message + WriteIfClean(report, fix, end);
   });
   Explain(report, end);
 }
@@ -582,8 +589,9 @@ bool ReportFlat(Report& report, size_t start, const Element& e) {
   const uint8_t* text = report.text;
   size_t size = report.size;
   size_t at = e.separatorAt;
+  // h is told of as h; a flat of it has no meaning here.
   if (e.kind != ElementKind::kNote || e.separator != 'b' || e.index % 2 != 0 ||
-      e.octaveWritten || at != e.letterAt + 1)
+      e.index >= 14 || e.octaveWritten || at != e.letterAt + 1)
     return false;
   size_t i = at + 1;
   bool dot = i < size && text[i] == '.';
@@ -609,7 +617,7 @@ bool ReportFlat(Report& report, size_t start, const Element& e) {
     std::string message = QuotedText(report, start, i) + " plays " +
                           Plays(NoteOf(e), e.ticks, meant, ticks) +
                           ": a 'b' after a note is no flat";
-    if (Clean(fix, report.defaults))
+    if (meant >= 0 && Clean(report, fix, i))
       message += ": for " +
                  std::string(1, static_cast<char>(text[e.letterAt])) +
                  " flat, write " + fix;
@@ -659,7 +667,7 @@ CONV_COLD void ReportNote(Report& report, size_t start) {
     if (octave != e.octave || meant.octave >= 0)
       meant.octave = static_cast<int>(octave);
     std::string write;
-    if (meant.ok && octave <= 9 && Clean(Written(meant), defaults))
+    if (meant.ok && octave <= 9 && Clean(report, Written(meant), at))
       write = ", write " + Written(meant);
     std::string quoted = QuotedText(report, start, at);
     std::string plays = NoteName(NoteOf(e));
@@ -698,7 +706,7 @@ CONV_COLD void ReportNote(Report& report, size_t start) {
       return message +
              Plays(NoteOf(e), e.ticks, NoteOf(form, defaults),
                    TicksOf(form, defaults)) +
-             WriteIfClean(Written(form), defaults);
+             WriteIfClean(report, Written(form), end);
     });
     Explain(report, end);
     return;
@@ -761,7 +769,8 @@ CONV_COLD void ReportPause(Report& report, size_t start) {
                             LengthName(e.ticks * 3 / 2);
       if (e.ticks % 2 != 0 || half.empty())
         return message + ": a pause cannot be dotted";
-      return message + ": write " + as + "," + half + "p";
+      std::string write = WriteIfClean(report, as + "," + half + "p", at + 1);
+      return message + write;
     });
     return;
   }
@@ -838,7 +847,7 @@ CONV_COLD void ReportPassedOver(Report& report, size_t start) {
         bool german = form.letter == 'h' && !form.sharp;
         if (german)
           form.letter = 'b';
-        if (!Clean(Written(form), defaults))
+        if (!Clean(report, Written(form), phrase))
           return message;
         return message + (german ? ": if H means b, write " : ": write ") +
                Written(form);
@@ -854,7 +863,7 @@ CONV_COLD void ReportPassedOver(Report& report, size_t start) {
     // A sharp or a dot between the length and the letter.
     Element heard = NextPlayed(text, size, at + 1, end, defaults);
     Warn(report, WarningKind::kOutOfOrder, {start, end - start}, [&] {
-      std::string write = WriteIfClean(Written(form), defaults);
+      std::string write = WriteIfClean(report, Written(form), end);
       if (heard.kind != ElementKind::kNote || form.letter == 'p')
         return quoted() + " " + Does(heard) + write;
       return quoted() + " plays " +

@@ -254,8 +254,13 @@ CONV_COLD void ReportSettings(Report& report, size_t start, size_t end,
           key);
     if (!written.empty() && !said) {
       const Item& meant = *written.back();
-      std::string write = std::string(1, static_cast<char>(key)) + "=" +
-                          std::to_string(meant.number);
+      // Where the key is written again, writing this one right would
+      // give it twice: no fix is offered.
+      std::string fix = written.size() > 1
+                            ? std::string()
+                            : ": write " +
+                                  std::string(1, static_cast<char>(key)) + "=" +
+                                  std::to_string(meant.number);
       if (!meant.hasNumber) {
         if (key != 'o' || (last && last->at != meant.from)) {
           Warn(
@@ -291,8 +296,7 @@ CONV_COLD void ReportSettings(Report& report, size_t start, size_t end,
                 message += effect;
                 message += ", not ";
                 message += Meant(key, Used(key, meant.number));
-                message += ": write ";
-                message += write;
+                message += fix;
                 return message;
               },
               key);
@@ -302,7 +306,7 @@ CONV_COLD void ReportSettings(Report& report, size_t start, size_t end,
               [&] {
                 return quoted(meant) + " is not read: keys are lower-case: " +
                        Effect(key, used) + ", not " +
-                       Meant(key, Used(key, meant.number)) + ": write " + write;
+                       Meant(key, Used(key, meant.number)) + fix;
               },
               key);
         } else if (meant.own != nullptr) {
@@ -312,7 +316,7 @@ CONV_COLD void ReportSettings(Report& report, size_t start, size_t end,
                 return quoted(meant) + " reads as " + static_cast<char>(key) +
                        "=" + std::to_string(meant.own->number.value) + ": " +
                        Effect(key, used) + ", not " +
-                       Meant(key, Used(key, meant.number)) + ": write " + write;
+                       Meant(key, Used(key, meant.number)) + fix;
               },
               key);
         } else {
@@ -320,8 +324,7 @@ CONV_COLD void ReportSettings(Report& report, size_t start, size_t end,
               report, WarningKind::kSettingNotRead, place(meant),
               [&] {
                 return quoted(meant) + " is not read: " + Effect(key, used) +
-                       ", not " + Meant(key, Used(key, meant.number)) +
-                       ": write " + write;
+                       ", not " + Meant(key, Used(key, meant.number)) + fix;
               },
               key);
         }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -356,6 +357,316 @@ TEST(Warnings, TellHostileTextInOnePass) {
     EXPECT_STREQ(c.kind, KindName(conversion.warnings[0].kind)) << c.unit;
     EXPECT_EQ(c.count, conversion.warnings[0].count) << c.unit;
   }
+}
+
+// Ringtones to hold every warning against the rules: each example and
+// fixture, and a set generated from the forms people write, right and
+// wrong, in every order.
+std::vector<std::string> RingtonesToCheck() {
+  std::vector<std::string> texts;
+  for (const char* folder :
+       {"/examples", "/examples/warnings", "/tests/fixtures"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::string(CONV_SOURCE_DIR) + folder)) {
+      if (entry.path().extension() != ".txt")
+        continue;
+      std::ifstream file(entry.path(), std::ios::binary);
+      std::stringstream text;
+      text << file.rdbuf();
+      texts.push_back(text.str());
+    }
+  }
+  for (const WarningKindInfo& info : kWarningKinds)
+    texts.emplace_back(info.example);
+  const char* const settings[] = {
+      "d=4,o=5,b=120", "o=5",         "d=8,o=6,b=90bpm", "d=4,b=120",
+      "o=0",           "D=8,O=5,o=4", "d=16,o=5,o=6",    "d=3,o=5,b=2"};
+  const char* const lengths[] = {"",   "",   "1", "2", "4", "8",
+                                 "16", "32", "3", "6", "64"};
+  const char* const letters[] = {"a", "b", "c", "d", "e", "f", "g", "h",
+                                 "p", "p", "A", "C", "H", "P", "x", "i"};
+  const char* const marks[] = {"",   "",  "",  "#", "_",  ".",  "b",  "#.",
+                               "..", "8", "9", "0", "10", "5#", "6.", "b5"};
+  const char* const separators[] = {",", ",", ",",  ", ",   "",
+                                    " ", ";", "\n", "\r\n", ",\r\n"};
+  std::mt19937 random(20261213);
+  auto pick = [&](const auto& choices) {
+    return choices[random() % std::size(choices)];
+  };
+  for (int n = 0; n < 3000; ++n) {
+    std::string text = std::string("Tune:") + pick(settings) + ":";
+    int elements = 1 + static_cast<int>(random() % 8);
+    for (int e = 0; e < elements; ++e) {
+      text += pick(lengths);
+      text += pick(letters);
+      text += pick(marks);
+      if (e + 1 < elements)
+        text += pick(separators);
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// What a message tells to write, if anything: the text after its last
+// "write ", where that is an element or a setting rather than advice.
+std::string FixIn(const std::string& message) {
+  size_t at = message.rfind("write ");
+  if (at == std::string::npos)
+    return "";
+  std::string fix = message.substr(at + 6);
+  if (fix.find_first_of(" '\"") != std::string::npos)
+    return "";
+  return fix;
+}
+
+// Whether [offset, offset + length) and [from, to) share a byte; an empty
+// place stands on its offset.
+bool Overlaps(const TextSpan& place, size_t from, size_t to) {
+  return place.offset < to &&
+         place.offset + std::max<size_t>(place.length, 1) > from;
+}
+
+// A fix written in place of a warning's place draws no warning there that
+// was not there before: of another kind, or of that kind again.
+TEST(Warnings, AFixDrawsNoWarningOfItsOwn) {
+  size_t fixes = 0;
+  for (const std::string& text : RingtonesToCheck()) {
+    std::vector<uint8_t> data(text.begin(), text.end());
+    Conversion c = ConvertRingtone(data.data(), data.size());
+    for (const Warning& warning : c.warnings) {
+      std::string fix = FixIn(warning.message);
+      if (fix.empty())
+        continue;
+      for (size_t p = 0; p < warning.places.size() && p < 3; ++p) {
+        TextSpan place = warning.places[p];
+        std::string fixed = text.substr(0, place.offset) + fix +
+                            text.substr(place.offset + place.length);
+        std::vector<uint8_t> bytes(fixed.begin(), fixed.end());
+        Conversion after = ConvertRingtone(bytes.data(), bytes.size());
+        ++fixes;
+        for (const Warning& w : after.warnings) {
+          if (w.kind == WarningKind::kNoNotes)
+            continue;
+          bool there = false;
+          for (const Warning& was : c.warnings) {
+            for (const TextSpan& at : was.places)
+              there = there ||
+                      (was.kind == w.kind &&
+                       Overlaps(at, place.offset, place.offset + place.length));
+          }
+          for (const TextSpan& at : w.places)
+            EXPECT_FALSE(
+                Overlaps(at, place.offset, place.offset + fix.size()) && !there)
+                << "\"" << text << "\" fixed as \"" << fixed
+                << "\": " << KindName(w.kind) << ": " << w.message;
+        }
+      }
+    }
+  }
+  EXPECT_GT(fixes, 1000u);
+}
+
+// A message that says text "is not played" or "is not read" is said of
+// text none of whose notes plays: no note written starts inside its place.
+TEST(Warnings, TextThatPlaysIsNeverCalledNotPlayed) {
+  size_t said = 0;
+  for (const std::string& text : RingtonesToCheck()) {
+    std::vector<uint8_t> data(text.begin(), text.end());
+    Conversion c =
+        ConvertRingtone(data.data(), data.size(), ConvertOptions{true, true});
+    for (const Warning& warning : c.warnings) {
+      const std::string& m = warning.message;
+      size_t close = m[0] == '"' ? m.find('"', 1) : std::string::npos;
+      if (close == std::string::npos)
+        continue;
+      std::string after = m.substr(close + 1);
+      if (after.rfind(" is not played", 0) != 0 &&
+          after.rfind(" is not read", 0) != 0 &&
+          after.find("none of it plays") == std::string::npos)
+        continue;
+      ++said;
+      for (const TextSpan& place : warning.places) {
+        // The next line is told of at the line break before it.
+        size_t from = place.offset;
+        size_t to = place.offset + place.length;
+        if (warning.kind == WarningKind::kNextLineRead) {
+          size_t end = text.find_first_of("\r\n", to);
+          to = end == std::string::npos ? text.size() : end;
+        }
+        for (const TextSpan& note : c.notes)
+          EXPECT_FALSE(note.offset >= from && note.offset < to)
+              << text << ": " << m << " yet a note plays at " << note.offset;
+      }
+    }
+  }
+  EXPECT_GT(said, 100u);
+}
+
+// Where nothing heard differs from what the text most likely means, there
+// is no warning: a setting whose every use is overridden, white space in
+// the settings, and what the table of the usual form does not hold.
+TEST(Warnings, NoneWhereNothingHeardDiffers) {
+  const char* const ringtones[] = {
+      "x:d=4,\to=5,b=120:c",
+      "x:d=4,o=5,\tb=120 :c",
+      // Every note has its own octave digit, or its own length.
+      "x:d=4,b=120:c5,d5",
+      "x:D=8,o=5:4c,8p,16d",
+      "x:o=5,o=6:c5,p",
+      "x:d=4,O=5:c6,d6",
+      "x:d=0,o=5:8c,4p",
+      "x:d=5,o=5:2c",
+      // Only pauses: what notes would do is not heard.
+      "x:o=0:p,4p",
+  };
+  for (const char* ringtone : ringtones)
+    EXPECT_EQ("", WarningsFor(ringtone)) << ringtone;
+}
+
+// The cases of a kind at its limits and both sides of each boundary, note
+// and pause, first and last letter: each as the message that is true of
+// it, or none.
+TEST(Warnings, KindsAtTheirLimits) {
+  const Case cases[] = {
+      // The last octave, and one past it.
+      {"x:o=5:b9,c9", ""},
+      {"x:o=5:c10,d",
+       "1:7 long-octave: \"c10\" plays c1: an octave is one digit, and \"0\" "
+       "is not read\n"},
+      {"x:o=5:b99,d",
+       "1:7 long-octave: \"b99\" plays b9: an octave is one digit, and \"9\" "
+       "is not read\n"},
+      // The longest and shortest lengths, and past them, note and pause.
+      {"x:o=5:1c,32c,1p,32p,16c,16p", ""},
+      {"x:o=5:64c,d",
+       "1:7 length-digit: \"64c\" plays c5 for a quarter: lengths are 1, 2, 4, "
+       "8, 16 or 32\n"},
+      {"x:o=5:33p,c",
+       "1:7 length-of-3: \"33p\" rests a 32nd: lengths are 1, 2, 4, 8, 16 or "
+       "32\n"},
+      {"x:o=5:31c,d",
+       "1:7 length-of-3: \"31c\" plays c5 for a 32nd: lengths are 1, 2, 4, 8, "
+       "16 or 32\n"},
+      {"x:o=5:3c,d",
+       "1:7 length-of-3: \"3c\" is not played: lengths are 1, 2, 4, 8, 16 or "
+       "32\n"},
+      // First and last letters, upper case and not notes.
+      {"x:o=5:a_,g_,c",
+       "1:7 underscore: \"a_\" plays a5, not a#5: write a#\n"
+       "1:10 underscore: \"g_\" plays g5, not g#5: write g#\n"},
+      {"x:o=5:A,c",
+       "1:7 upper-case-note: \"A\" is not played: notes are lower-case "
+       "letters: write a\n"},
+      {"x:o=5:G,c",
+       "1:7 upper-case-note: \"G\" is not played: notes are lower-case "
+       "letters: write g\n"},
+      // H is b in German; its fix is not an h, which warns.
+      {"x:o=5:a,H,c6",
+       "1:9 upper-case-note: \"H\" is not played: notes are lower-case "
+       "letters: if H means b, write b\n"},
+      {"x:o=5:P,c",
+       "1:7 upper-case-note: \"P\" is not played: notes are lower-case "
+       "letters: write p\n"},
+      {"x:o=5:I,c",
+       "1:7 not-a-note: \"I\" is not played: notes are a to h, and p is a "
+       "pause\n"},
+      {"x:o=5:c,i",
+       "1:9 not-a-note: \"i\" is not played: notes are a to h, and p is a "
+       "pause\n"},
+      {"x:o=5:c,z",
+       "1:9 not-a-note: \"z\" is not played: notes are a to h, and p is a "
+       "pause\n"},
+      // Words: what of them plays is said, never that they are not played.
+      {"x:d=4,o=5,b=120:c,d,e,This is a nice song",
+       "1:23 not-a-note: \"This is a nice song\" plays c6, a5, c5 and g5 (its "
+       "h, a, c and g), and the rest is not read: notes are a to h, and p is "
+       "a pause\n"},
+      {"x:d=4,o=5,b=120:c,d,e,\nThis is a nice song",
+       "1:23 next-line-read: \"This is a nice song\" on the next line is read "
+       "as notes too: it plays c6, a5, c5 and g5 (its h, a, c and g): the "
+       "notes go on after a line break\n"},
+      {"x:o=5:c,Eb,d",
+       "1:9 upper-case-note: \"Eb\" plays b5 (its b), and the rest is not "
+       "read: notes are lower-case letters\n"},
+      // Flats: the note below, in the octave below for c.
+      {"x:o=5:8eb5,c",
+       "1:7 flat: \"8eb5\" plays e5, not d#5: a 'b' after a note is no flat: "
+       "for e flat, write 8d#5\n"},
+      {"x:o=5:ab,cb,fb.,c",
+       "1:7 flat: \"ab\" plays a5, not g#5: a 'b' after a note is no flat: for "
+       "a flat, write g#\n"
+       "1:10 flat: \"cb\" plays c5, not b4: a 'b' after a note is no flat: for "
+       "c flat, write b4\n"
+       "1:13 flat: \"fb.\" plays f5 for a quarter, not e5 for a dotted "
+       "quarter: a 'b' after a note is no flat: for f flat, write e.\n"},
+      {"x:o=0:cb,c0",
+       "1:3 octave-zero: \"o=0\": every note without an octave digit is in "
+       "octave 0 (MIDI 0 to 11)\n"
+       "1:7 flat: \"cb\" plays c0, not b-1: a 'b' after a note is no flat\n"},
+      // A missing comma before a length, far from the default octave.
+      {"x:o=5:8c8d",
+       "1:7 missing-comma: \"8c8d\": a ',' is missing before \"8d\": \"8c8\" "
+       "plays c8, and \"d\" is not played: write 8c,8d\n"},
+      {"x:o=5:8c16d",
+       "1:7 missing-comma: \"8c16d\": a ',' is missing before \"16d\": \"8c1\" "
+       "plays c1, and \"6d\" plays d5 (its d): write 8c,16d\n"},
+      {"x:o=5:8c4d",
+       "1:7 missing-comma: \"8c4d\": a ',' is missing before \"d\", whose d is "
+       "not played: write 8c4,d\n"},
+      {"x:o=5:8p16c",
+       "1:7 missing-comma: \"8p16c\": a ',' is missing before \"16c\", which "
+       "plays c5 for a quarter, not a 16th: write 8p,16c\n"},
+      // The tempo at both ends of what a MIDI file holds, and past them.
+      {"x:o=5,b=4,b=60000000:c",
+       "1:11 repeated-key: b is given 2 times: the last, \"b=60000000\", "
+       "counts: it plays at 60000000 beats per minute\n"},
+      {"x:o=5,b=60000000:c", ""},
+      {"x:o=5,b=4:c", ""},
+      {"x:o=5,b=60000001:c",
+       "1:7 tempo-out-of-range: \"b=60000001\" plays at 60000000 beats per "
+       "minute, the fastest a MIDI file holds\n"},
+      {"x:o=5,b=3:c",
+       "1:7 tempo-out-of-range: \"b=3\" plays at about 3.6 beats per minute, "
+       "the slowest a MIDI file holds, not 3\n"},
+      // Zero and negative values, alone and repeated.
+      {"x:o=5,b=-5:c",
+       "1:7 zero-setting: \"b=-5\" is read as the default: it plays at 63 "
+       "beats per minute\n"},
+      {"x:o=5,d=-1,d=4:c",
+       "1:12 repeated-key: d is given 2 times: the last, \"d=4\", counts: "
+       "notes without a length last a quarter\n"},
+      {"x:o=5,d=4,d=0:c",
+       "1:11 repeated-key: d is given 2 times: the last, \"d=0\", counts: "
+       "notes without a length last a quarter\n"},
+      // The default length at 32 and past it.
+      {"x:o=5,d=32:c", ""},
+      {"x:o=5,d=33:c",
+       "1:7 odd-length: \"d=33\": notes without a length last 58 ticks, which "
+       "no written length gives: lengths are 1, 2, 4, 8, 16 or 32\n"},
+      // All of a line after a carriage return is lost, and more lines.
+      {"x:o=5:c,d,\r\ne,f\r\n",
+       "1:11 notes-end-early: the notes end at this carriage return: \"e,f\" "
+       "after it is not read\n"},
+      {"x:o=5:c,d,\r\ne,f\r\ng",
+       "1:11 notes-end-early: the notes end at this carriage return: \"e,f\" "
+       "and the lines after it are not read\n"},
+      // Nothing plays, though each element is told of already.
+      {"x:d=4,o=5,b=120:C,D,8E,P,C#",
+       "1:17 upper-case-note: \"C\" is not played: notes are lower-case "
+       "letters: write c\n"
+       "1:17 no-notes: nothing plays: none of the notes is read as a note\n"
+       "1:19 upper-case-note: \"D\" is not played: notes are lower-case "
+       "letters: write d\n"
+       "1:21 upper-case-note: \"8E\" is not played: notes are lower-case "
+       "letters: write 8e\n"
+       "1:24 upper-case-note: \"P\" is not played: notes are lower-case "
+       "letters: write p\n"
+       "1:26 upper-case-note: \"C#\" is not played: notes are lower-case "
+       "letters: write c#\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.lines, WarningsFor(c.text)) << c.text;
 }
 
 }  // namespace
