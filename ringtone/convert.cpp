@@ -111,7 +111,7 @@ Conversion ConvertRingtone(const uint8_t* text, size_t size,
   // A note element takes at least two bytes of text and at most
   // kMaxNoteBytes of track, so with this much room reserved the track never
   // moves while it grows. Untouched room costs no memory.
-  std::vector<uint8_t>& track = result.track;
+  TrackBytes& track = result.track;
   track.reserve(kChunkFrameSize + 7 + (size / 2 + 1) * kMaxNoteBytes +
                 kTrackBlock);
   AdviseLargeBuffer(track.data(), track.capacity());

@@ -20,7 +20,8 @@ struct Built {
 Built Build(const std::string& text) {
   Conversion c =
       ConvertBothWays(std::vector<uint8_t>(text.begin(), text.end()));
-  return {c.ok, c.header, c.track, c.messages, c.error};
+  return {
+      c.ok, c.header, {c.track.begin(), c.track.end()}, c.messages, c.error};
 }
 
 // The track body after the tempo event, as hexadecimal.

@@ -1032,7 +1032,7 @@ ElementRead TranslateOneElement(const uint8_t* text, size_t size, size_t pos,
 }
 
 NotesRead TranslateNotes(const uint8_t* text, size_t size, size_t pos,
-                         NoteDefaults defaults, std::vector<uint8_t>& track,
+                         NoteDefaults defaults, TrackBytes& track,
                          Report* report, std::vector<TextSpan>* notePlaces) {
   NotesRead read;
   if (report != nullptr)

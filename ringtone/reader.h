@@ -77,8 +77,7 @@ struct DefaultsUsed {
 // where each written note stands.
 [[nodiscard]] NotesRead TranslateNotes(const uint8_t* text, size_t size,
                                        size_t pos, NoteDefaults defaults,
-                                       std::vector<uint8_t>& track,
-                                       Report* report,
+                                       TrackBytes& track, Report* report,
                                        std::vector<TextSpan>* notePlaces);
 
 // One element at text[pos] (a note, a pause, or a byte that is neither),

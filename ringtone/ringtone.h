@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ringtone/warnings.h"
@@ -22,6 +25,33 @@ constexpr size_t kMaxNoteBytes = 12;
 
 // The track grows by up to this much at a time.
 constexpr size_t kTrackBlock = 1 << 16;
+
+// An allocator whose vectors grow without zeroing their new room: the
+// track is written in full before it is read, and its zeroing would cost
+// as much as the writing of most notes.
+template <typename T>
+struct GrowWithoutZeroing : std::allocator<T> {
+  using value_type = T;
+  template <typename U>
+  struct rebind {
+    using other = GrowWithoutZeroing<U>;
+  };
+  GrowWithoutZeroing() = default;
+  template <typename U>
+  explicit GrowWithoutZeroing(const GrowWithoutZeroing<U>& /*other*/) noexcept {
+  }
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+
+// The bytes of the track chunk.
+using TrackBytes = std::vector<uint8_t, GrowWithoutZeroing<uint8_t>>;
 
 // Pitch offsets within an octave, indexed by (letter - 'a') * 2 + sharp.
 extern const int32_t kNoteOffsets[16];
@@ -39,7 +69,7 @@ struct Conversion {
   std::string error;              // why nothing can be written, when !ok
   std::string messages;           // the "Name:" and "BPM:" lines
   std::vector<uint8_t> header;    // the 14-byte header chunk
-  std::vector<uint8_t> track;     // the whole track chunk
+  TrackBytes track;               // the whole track chunk
   std::vector<Warning> warnings;  // in the order of their first places
   uint64_t warningsLeftOut = 0;   // places of warnings past kMaxWarnings
   std::vector<TextSpan> notes;    // each written note's element, in order
