@@ -45,6 +45,18 @@ struct Report {
 #define CONV_COLD
 #endif
 
+struct Element;
+
+// Warnings about an element of the notes that the translation found
+// unusual, made from the element as the lexer decided it: a note, a pause,
+// or a byte that starts neither and is passed over.
+CONV_COLD void ReportNote(Report& report, const Element& e);
+CONV_COLD void ReportPause(Report& report, const Element& e);
+CONV_COLD void ReportPassedOver(Report& report, const Element& e);
+
+// A carriage return at text[at] ends the notes: warns if text follows.
+CONV_COLD void ReportNotesEnd(Report& report, size_t at);
+
 // Adds `place` to the warning of `kind` (about `about`, a setting) with the
 // message that `message()` returns, or makes that warning. Places inside
 // text already explained are left out.

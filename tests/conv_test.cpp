@@ -563,9 +563,11 @@ TEST_F(ConvPosix, ConvertsAFiftyMegabyteRingtoneInMemoryLinearInItsSize) {
                                written.size(), breach))
       << breach;
 
-#ifndef CONV_SANITIZE
   // The largest child so far is conv on this input: it may hold the input
-  // and the output, and little else.
+  // and the output, and little else. The address sanitizer's shadow memory
+  // makes any bound meaningless.
+  if (kUnderAddressSanitizer)
+    return;
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
   long peakBytes = usage.ru_maxrss * 1024L;
@@ -574,7 +576,6 @@ TEST_F(ConvPosix, ConvertsAFiftyMegabyteRingtoneInMemoryLinearInItsSize) {
   EXPECT_LE(peakBytes, bound);
   std::printf("conv's peak memory: %ld MB for %zu MB in and %zu MB out\n",
               peakBytes >> 20, text.size() >> 20, written.size() >> 20);
-#endif
 }
 
 TEST_F(Conv, ListsWhatIsThereOfAChunkClaimingFourGigabytes) {
