@@ -176,7 +176,8 @@ int main(int argc, char** argv) {
     Flush(listing);
     return Finish(0);
   }
-  Conversion conversion = ConvertRingtone(data.data(), data.size());
+  Conversion conversion = ConvertRingtone(
+      data.data(), data.size(), {.adviseLargeBuffer = AdviseLargeBuffer});
   Print(Announce(in, outName, conversion.messages));
   if (!conversion.ok)
     return Fail(std::string(in) + ": " + conversion.error);

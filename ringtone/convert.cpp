@@ -5,7 +5,6 @@
 #include "midi/contract.h"
 #include "midi/layout.h"
 #include "midi/varlen.h"
-#include "platform/write.h"
 #include "ringtone/reader.h"
 #include "ringtone/ringtone.h"
 
@@ -114,7 +113,8 @@ Conversion ConvertRingtone(const uint8_t* text, size_t size,
   TrackBytes& track = result.track;
   track.reserve(kChunkFrameSize + 7 + (size / 2 + 1) * kMaxNoteBytes +
                 kTrackBlock);
-  AdviseLargeBuffer(track.data(), track.capacity());
+  if (options.adviseLargeBuffer != nullptr)
+    options.adviseLargeBuffer(track.data(), track.capacity());
   const uint8_t* reserved = track.data();
   track.resize(kChunkFrameSize + 7);
   cursor = track.data();

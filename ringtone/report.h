@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -44,6 +45,17 @@ struct Report {
 #else
 #define CONV_COLD
 #endif
+
+struct Take;
+struct Settings;
+
+// Warns where the settings in text[start, end), which the reader took as
+// `takes` and read as `settings`, are not in the usual form and give
+// otherwise than they say; or where a ':' in the name makes them start
+// early.
+CONV_COLD void ReportSettings(Report& report, size_t start, size_t end,
+                              const std::vector<Take>& takes,
+                              const Settings& settings);
 
 struct Element;
 
@@ -93,6 +105,11 @@ inline void Explain(Report& report, size_t end) {
   if (end > report.explainedUpTo)
     report.explainedUpTo = end;
 }
+
+// Up to `limit` bytes of text as a warning quotes them, in double quotes:
+// printable ASCII as itself, any other byte as \xNN, and "..." after the
+// quote's last byte when the text is longer.
+[[nodiscard]] std::string Quoted(std::string_view text, size_t limit = 24);
 
 // The text of text[from, to) quoted for a message.
 std::string QuotedText(const Report& report, size_t from, size_t to);

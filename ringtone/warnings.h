@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // A run of bytes of the ringtone text.
@@ -105,11 +104,6 @@ struct TextPosition {
 [[nodiscard]] TextPosition PositionAfter(const uint8_t* text, size_t size,
                                          size_t offset, size_t from,
                                          TextPosition known);
-
-// Up to `limit` bytes of text as a warning quotes them, in double quotes:
-// printable ASCII as itself, any other byte as \xNN, and "..." after the
-// quote's last byte when the text is longer.
-[[nodiscard]] std::string Quoted(std::string_view text, size_t limit = 24);
 
 // The byte as a message shows it: itself when printable ASCII, else \xNN.
 void AppendEscaped(uint8_t byte, std::string& out);
