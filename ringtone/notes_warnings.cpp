@@ -98,6 +98,7 @@ std::string Written(const Form& form) {
   return text;
 }
 
+// Whether text[from, to) is one element written as the notation wants it.
 bool WrittenRight(const uint8_t* text, size_t from, size_t to) {
   Form form = ParseForm(text, from, to);
   return form.ok && Written(form) == std::string(text + from, text + to);
@@ -229,9 +230,6 @@ std::string HeardIn(const uint8_t* text, size_t size, size_t from, size_t to,
     return "";
   return "plays " + Listed(sounds) + " (its " + Listed(letters) + ")";
 }
-
-// Whether text[from, to) is one element written as the notation wants it.
-bool WrittenRight(const uint8_t* text, size_t from, size_t to);
 
 // The words that start at text[from], for a message about text that is not
 // notes: the word up to a ',', a space or a line break, and the words after
