@@ -116,6 +116,33 @@ TEST(Warnings, TheManualPageListsEachKindAsTheTableSays) {
   }
 }
 
+// So does the README's table of kinds, in Markdown.
+TEST(Warnings, TheReadmeListsEachKindAsTheTableSays) {
+  std::ifstream file(std::string(CONV_SOURCE_DIR) + "/README.md");
+  std::stringstream readme;
+  readme << file.rdbuf();
+  auto markdown = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '\r')
+        out += "\\r";
+      else if (c == '\n')
+        out += "\\n";
+      else if (c == '|')
+        out += "\\|";
+      else
+        out += c;
+    }
+    return out;
+  };
+  for (const WarningKindInfo& info : kWarningKinds) {
+    std::string row = std::string("| `") + info.name + "` | `" +
+                      markdown(info.example) + "` | " + markdown(info.message) +
+                      " |\n";
+    EXPECT_NE(std::string::npos, readme.str().find(row)) << row;
+  }
+}
+
 // Ringtones as people write and share them, each with what plays
 // otherwise than it says.
 TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
