@@ -81,6 +81,13 @@ TEST(ConvertRingtone, ReadsSettingsAsKeysWithOneSeparatorByte) {
       {"o=99999999999", "BPM: 63, dur = 4, scale = 1215752191", "0E 88 3C"},
       {"o=99999999999999999999", "BPM: 63, dur = 4, scale = -1", "0E 88 3C"},
       {"o=-99999999999999999999", "BPM: 63, dur = 4, scale = 0", "0E 88 3C"},
+      // Both sides of the 64-bit edges, where a long saturates.
+      {"o=9223372036854775806", "BPM: 63, dur = 4, scale = -2", "0E 88 3C"},
+      {"o=9223372036854775807", "BPM: 63, dur = 4, scale = -1", "0E 88 3C"},
+      {"o=9223372036854775808", "BPM: 63, dur = 4, scale = -1", "0E 88 3C"},
+      {"o=-9223372036854775807", "BPM: 63, dur = 4, scale = 1", "0E 88 3C"},
+      {"o=-9223372036854775808", "BPM: 63, dur = 4, scale = 0", "0E 88 3C"},
+      {"o=-9223372036854775809", "BPM: 63, dur = 4, scale = 0", "0E 88 3C"},
       // The tempo is clamped to what three bytes hold.
       {"b=1", "BPM: 1, dur = 4, scale = 0", "FF FF FF"},
       {"b=3", "BPM: 3, dur = 4, scale = 0", "FF FF FF"},

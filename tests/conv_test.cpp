@@ -65,6 +65,8 @@ TEST_F(Conv, ChoosesTheDirectionByTheLastExtension) {
       {".txt", ".txt", "", "",
        "a '.' at the start of the name does not begin an extension"},
       {"song", "song", "", "", "the name has no extension .txt or .mid"},
+      // A '.' at the start of a folder's name, not of the file's.
+      {"song", "./song", "", "", "the name has no extension .txt or .mid"},
       {"song.wav", "song.wav", "", "",
        "the extension is neither .txt nor .mid"},
       {"song.midi", "song.midi", "", "",
@@ -308,6 +310,43 @@ TEST_F(ConvPosix, ShowsWhereOnATerminalAndOnlyTheLinesElsewhere) {
                         200);
   EXPECT_NE(std::string::npos, whole.find("\n  F\\xc3\\xbcr Elise:o=5:c,"))
       << whole;
+}
+
+TEST_F(ConvPosix, ShowsTheExcerptAtEightyColumnsWhereTheTerminalSaysNone) {
+  std::string tune = "x:o=5:";
+  for (int i = 0; i < 60; ++i)
+    tune += "c,";
+  Write("long.txt", tune + "a_5" + tune.substr(5));
+  std::string shown = RunOnTerminal({"long.txt"}, {"TERM=dumb"}, 0);
+  size_t start = shown.find('\n') + 1;
+  std::string line = shown.substr(start, shown.find('\n', start) - start);
+  EXPECT_EQ(80u, line.size()) << shown;
+  EXPECT_EQ("  <<", line.substr(0, 4)) << shown;
+}
+
+// Standard output and standard error sent to one pipe: the messages come
+// before the warnings, as they were made.
+TEST_F(ConvPosix, WritesTheMessagesBeforeTheWarningsInOnePipe) {
+  Write("t.txt", "x:o=5:c,a_5,d\n");
+  std::string command = "cd " + Quote(Path("work")) + " && " +
+                        Quote(Program()) + " t.txt 2>&1 | cat >both";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  EXPECT_EQ(kTitle +
+                "Convert t.txt to t.MID\nName: x\nBPM: 63, dur = 4, scale = "
+                "5\nt.txt:1:9: warning: \"a_5\" plays a5, not a#5: write a#5 "
+                "[underscore]\n",
+            Read("both"));
+}
+
+// A file that holds less than its size says, as files of /sys do.
+TEST_F(ConvPosix, ReportsAFileShorterThanItsSize) {
+  const char* shorter = "/sys/kernel/mm/transparent_hugepage/enabled";
+  if (!std::filesystem::exists(shorter))
+    GTEST_SKIP() << shorter << " is not there to read";
+  std::filesystem::create_symlink(shorter, Path("work/short.txt"));
+  Result r = Run({"short.txt"});
+  EXPECT_EQ("conv: short.txt: cannot be read in full\n", r.err);
+  EXPECT_EQ(1, r.status);
 }
 
 TEST_F(ConvPosix, FillingTheDiskLeavesTheOldFileAsItWas) {
