@@ -181,6 +181,13 @@ TEST(Excerpt, ShowsUtf8AsCharactersWhereTheTerminalDoes) {
       "  F\\xc3\\xbcr Elise:o=5:c,\\xff,\\xc0\\xaf,C\n"
       "                                       ^\n",
       Excerpt(data.data(), data.size(), {22, 1}, 0, 80, false, false));
+  // Overlong and surrogate forms of three bytes are bytes, one by one.
+  const std::string forms = "x:o=5:\xe0\x80\xaf,\xed\xa0\x80,\xe2\x82\xac,C";
+  data = Data(forms);
+  EXPECT_EQ(
+      "  x:o=5:\\xe0\\x80\\xaf,\\xed\\xa0\\x80,\xe2\x82\xac,C\n"
+      "                                   ^\n",
+      Excerpt(data.data(), data.size(), {17, 1}, 0, 80, false, true));
   // Cut, with an ellipsis each side, characters counted as one column.
   std::string wide = "x:o=5:";
   for (int i = 0; i < 40; ++i)

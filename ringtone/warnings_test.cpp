@@ -537,6 +537,8 @@ TEST(Warnings, NoneWhereNothingHeardDiffers) {
   const char* const ringtones[] = {
       "x:d=4,\to=5,b=120:c",
       "x:d=4,o=5,\tb=120 :c",
+      "x:d=4,\no=5:c",
+      "x:o=5,\vb=120:c",
       // Every note has its own octave digit, or its own length.
       "x:d=4,b=120:c5,d5",
       "x:D=8,o=5:4c,8p,16d",
@@ -616,6 +618,22 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:c,Eb,d",
        "1:9 upper-case-note: \"Eb\" plays b5 (its b), and the rest is not "
        "read: notes are lower-case letters\n"},
+      // Two words are words; a sharp that plays is named with its letter.
+      {"x:o=5:c,Hi there",
+       "1:9 upper-case-note: \"Hi there\" plays c6 and e5 (its h and e), and "
+       "the rest is not read: notes are lower-case letters\n"},
+      {"x:o=5:c,Xc#",
+       "1:9 not-a-note: \"Xc#\" plays c#5 (its c#), and the rest is not read: "
+       "notes are a to h, and p is a pause\n"},
+      // What plays after a letter lost to a missing comma is said.
+      {"x:o=5:cd8e",
+       "1:7 missing-comma: \"cd8e\": a ',' is missing before \"d8e\", whose d "
+       "is not played: the rest plays e5 (its e)\n"},
+      // A pair that is no character in UTF-8 (an overlong form) is two
+      // bytes.
+      {"x:o=5:c,\xc0\xaf",
+       "1:9 not-read: \"\\xc0\" is not read\n"
+       "1:10 not-read: \"\\xaf\" is not read\n"},
       // Flats: the note below, in the octave below for c.
       {"x:o=5:8eb5,c",
        "1:7 flat: \"8eb5\" plays e5, not d#5: a 'b' after a note is no flat: "
@@ -631,6 +649,11 @@ TEST(Warnings, KindsAtTheirLimits) {
        "1:3 octave-zero: \"o=0\": every note without an octave digit is in "
        "octave 0 (MIDI 0 to 11)\n"
        "1:7 flat: \"cb\" plays c0, not b-1: a 'b' after a note is no flat\n"},
+      // h is no note with a flat: a 'b' after it is a lost letter.
+      {"x:o=5:a,hb,c",
+       "1:9 note-h: \"h\" plays c6, the note above b5: if h means b\n"
+       "1:9 missing-comma: \"hb\": a ',' is missing before \"b\", whose b is "
+       "not played\n"},
       // A missing comma before a length, far from the default octave.
       {"x:o=5:8c8d",
        "1:7 missing-comma: \"8c8d\": a ',' is missing before \"8d\": \"8c8\" "
@@ -649,6 +672,8 @@ TEST(Warnings, KindsAtTheirLimits) {
        "1:11 repeated-key: b is given 2 times: the last, \"b=60000000\", "
        "counts: it plays at 60000000 beats per minute\n"},
       {"x:o=5,b=60000000:c", ""},
+      // The same where the settings are not in the usual form.
+      {"x:o=5, b=60000000:c", ""},
       {"x:o=5,b=4:c", ""},
       {"x:o=5,b=60000001:c",
        "1:7 tempo-out-of-range: \"b=60000001\" plays at 60000000 beats per "
@@ -666,6 +691,12 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5,d=4,d=0:c",
        "1:11 repeated-key: d is given 2 times: the last, \"d=0\", counts: "
        "notes without a length last a quarter\n"},
+      // A pause without a length uses the default length too; one with a
+      // length does not.
+      {"x:d=5,o=5:2c,p",
+       "1:3 odd-length: \"d=5\": notes without a length last 384 ticks, which "
+       "no written length gives: lengths are 1, 2, 4, 8, 16 or 32\n"},
+      {"x:d=5,o=5:2c,4p", ""},
       // The default length at 32 and past it.
       {"x:o=5,d=32:c", ""},
       {"x:o=5,d=33:c",

@@ -305,6 +305,13 @@ TEST_F(ConvPosix, ShowsWhereOnATerminalAndOnlyTheLinesElsewhere) {
       RunOnTerminal({"utf8.txt"}, {"TERM=dumb", "LANG=C.UTF-8"}, 200);
   EXPECT_NE(std::string::npos, whole.find("\n  F\xc3\xbcr Elise:o=5:c,c,"))
       << whole;
+  // An empty LC_ALL is as if not set; "utf8" is UTF-8 too.
+  for (const char* locale : {"LC_ALL=", "LANG=C.utf8"}) {
+    whole =
+        RunOnTerminal({"utf8.txt"}, {"TERM=dumb", "LANG=C.UTF-8", locale}, 200);
+    EXPECT_NE(std::string::npos, whole.find("\n  F\xc3\xbcr Elise:o=5:c,c,"))
+        << locale << whole;
+  }
   // LC_ALL comes first, and a locale of another character set shows bytes.
   whole = RunOnTerminal({"utf8.txt"}, {"TERM=dumb", "LANG=C.UTF-8", "LC_ALL=C"},
                         200);
