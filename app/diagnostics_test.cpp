@@ -102,7 +102,10 @@ TEST(FormatWarnings, CountsLinesAsThePositionsOfTheWarningsDo) {
   // the line and column PositionOf gives it, whatever ends the lines.
   for (const char* text :
        {"x:o=5:c\rd\rC", "x:o=5:c,\nd,\n\nC,E", "x:o=5:c,d\r\ne,f_,x\r\nC",
-        "x:o=5:c\n\rd", "x:o=5:c\nd\r\ne\rC\rE", "x:o=5:x,\ny,\r\nx,x\ry"}) {
+        "x:o=5:c\n\rd", "x:o=5:c\nd\r\ne\rC\rE", "x:o=5:x,\ny,\r\nx,x\ry",
+        // A warning after the further places of one before it, on a line
+        // above them.
+        "x:o=5:a_5,x,\nc,a_5"}) {
     std::vector<uint8_t> data = Data(text);
     Conversion c = ConvertRingtone(data.data(), data.size());
     ASSERT_TRUE(c.ok) << text;

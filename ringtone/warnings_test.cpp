@@ -338,6 +338,10 @@ TEST(Warnings, CountLinesEndedByCarriageReturnLineFeedOrBoth) {
       {"x:o=5:c,\n\rd",
        "2:1 notes-end-early: the notes end at this carriage return: \"d\" "
        "after it is not read\n"},
+      // Spaces and tabs on an empty line before the carriage return.
+      {"x:o=5:c,\n\t\rd",
+       "2:2 notes-end-early: the notes end at this carriage return: \"d\" "
+       "after it is not read\n"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.lines, WarningsFor(c.text)) << c.text;
@@ -622,6 +626,15 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:c,Hi there",
        "1:9 upper-case-note: \"Hi there\" plays c6 and e5 (its h and e), and "
        "the rest is not read: notes are lower-case letters\n"},
+      // A sentence is read up to 64 bytes; a pause in it is a rest.
+      {"x:o=5:c,Somewhere over the rainbow",
+       "1:9 not-a-note: \"Somewhere over the rainb...\" plays e5, c6, e5, "
+       "e5, c6, a5 and 1 more (its e, h, e, e, h, a and 1 more), and the rest "
+       "is not read: notes are a to h, and p is a pause\n"},
+      {"x:o=5:c,Happy birthday",
+       "1:9 upper-case-note: \"Happy birthday\" plays a5, a rest, b5, c6 and "
+       "a5 (its a, p, b, h and a), and the rest is not read: notes are "
+       "lower-case letters\n"},
       {"x:o=5:c,Xc#",
        "1:9 not-a-note: \"Xc#\" plays c#5 (its c#), and the rest is not read: "
        "notes are a to h, and p is a pause\n"},
@@ -635,6 +648,9 @@ TEST(Warnings, KindsAtTheirLimits) {
        "1:9 not-read: \"\\xc0\" is not read\n"
        "1:10 not-read: \"\\xaf\" is not read\n"},
       // Flats: the note below, in the octave below for c.
+      {"x:o=5:c,eb d",
+       "1:9 flat: \"eb\" plays e5, not d#5: a 'b' after a note is no flat: for "
+       "e flat, write d#\n"},
       {"x:o=5:8eb5,c",
        "1:7 flat: \"8eb5\" plays e5, not d#5: a 'b' after a note is no flat: "
        "for e flat, write 8d#5\n"},
@@ -667,6 +683,10 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:8p16c",
        "1:7 missing-comma: \"8p16c\": a ',' is missing before \"16c\", which "
        "plays c5 for a quarter, not a 16th: write 8p,16c\n"},
+      // Spaces before the '=' are the writer's: the number is after it.
+      {"x:o=5,b =90:c",
+       "1:7 setting-not-read: \"b =90\" reads as b=0: it plays at 63 beats "
+       "per minute, not 90: write b=90\n"},
       // The tempo at both ends of what a MIDI file holds, and past them.
       {"x:o=5,b=4,b=60000000:c",
        "1:11 repeated-key: b is given 2 times: the last, \"b=60000000\", "

@@ -343,6 +343,17 @@ TEST_F(ConvPosix, WritesTheMessagesBeforeTheWarningsInOnePipe) {
                 "5\nt.txt:1:9: warning: \"a_5\" plays a5, not a#5: write a#5 "
                 "[underscore]\n",
             Read("both"));
+  // A failure, too, comes after the messages printed before it.
+  Write("bad.txt", "x:o=10:h");
+  command = "cd " + Quote(Path("work")) + " && " + Quote(Program()) +
+            " bad.txt 2>&1 | cat >both";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  EXPECT_EQ(
+      kTitle +
+          "Convert bad.txt to bad.MID\nName: x\nBPM: 63, dur = 4, scale = "
+          "10\nconv: bad.txt: note h in octave 10 is outside the MIDI "
+          "range\n",
+      Read("both"));
 }
 
 // A file that holds less than its size says, as files of /sys do.
