@@ -42,6 +42,13 @@ inline bool IsLineBreak(int c) {
   return c == '\r' || c == '\n';
 }
 
+// Whether a byte separates elements as writers of ringtones do: a ',', a
+// space or a line break. The reader takes any byte behind an element as its
+// separator; one of these draws no warning.
+inline bool IsSeparator(int c) {
+  return c == ',' || c == ' ' || IsLineBreak(c);
+}
+
 inline bool IsLower(int c) {
   return c >= 'a' && c <= 'z';
 }

@@ -28,8 +28,7 @@ constexpr size_t kLongestWritten = 32;
 // at a ',', a space or a line break, or kLongestWritten bytes on.
 size_t ElementEnd(const uint8_t* text, size_t size, size_t from) {
   size_t end = from;
-  while (end < size && end - from < kLongestWritten && text[end] != ',' &&
-         text[end] != ' ' && !IsLineBreak(text[end]))
+  while (end < size && end - from < kLongestWritten && !IsSeparator(text[end]))
     ++end;
   return end;
 }
@@ -167,7 +166,7 @@ bool Clean(const Report& report, const std::string& fix, size_t placeEnd) {
     return false;
   if (placeEnd < report.size) {
     uint8_t next = report.text[placeEnd];
-    if (next != ',' && next != ' ' && !IsLineBreak(next))
+    if (!IsSeparator(next))
       return false;
   }
   for (size_t pos = 0; pos < size;) {
@@ -441,7 +440,7 @@ bool ReportFlat(Report& report, size_t start, const Element& e) {
   bool octaveWritten = i < size && IsDigit(text[i]);
   if (octaveWritten)
     octave = text[i++] - '0';
-  if (i < size && text[i] != ',' && text[i] != ' ' && !IsLineBreak(text[i]))
+  if (i < size && !IsSeparator(text[i]))
     return false;
   uint64_t ticks = dot ? e.ticks * 3 / 2 : e.ticks;
   int64_t meant = kNoteOffsets[e.index] - 1 + 12 * octave;
@@ -492,8 +491,7 @@ void ReportNote(Report& report, const Element& e) {
   int separator = e.separator;
   size_t at = e.separatorAt;
   size_t end = ElementEnd(text, size, std::min(at, size));
-  bool odd = separator >= 0 && separator != ',' && separator != ' ' &&
-             !IsLineBreak(separator);
+  bool odd = separator >= 0 && !IsSeparator(separator);
   bool bare = at == e.letterAt + 1 && e.letterAt == start;
   if (odd && ReportSecondRingtone(report, bare ? start : at))
     return;
@@ -593,7 +591,7 @@ void ReportPause(Report& report, const Element& e) {
     ReportLengthOf3(report, start, e);
   int separator = e.separator;
   size_t at = e.separatorAt;
-  if (separator < 0 || separator == ',' || separator == ' ')
+  if (separator < 0 || (IsSeparator(separator) && !IsLineBreak(separator)))
     return;
   if (IsLineBreak(separator)) {
     ReportLineBreakAt(report, at);
@@ -644,8 +642,7 @@ void ReportPassedOver(Report& report, const Element& e) {
     ReportLengthOf3(report, start, e);
     return;
   }
-  if (at > start &&
-      (byte < 0 || byte == ',' || byte == ' ' || IsLineBreak(byte))) {
+  if (at > start && (byte < 0 || IsSeparator(byte))) {
     size_t after = at;
     while (after < size && (text[after] == ' ' || text[after] == '\t' ||
                             IsLineBreak(text[after])))
