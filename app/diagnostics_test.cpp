@@ -35,6 +35,19 @@ TEST(FormatWarnings, OneLineForEachPlaceAsCompilersPrintThem) {
       Lines("x:o=5:a_5,a_5, 8h, c_5"));
 }
 
+TEST(FormatWarnings, ColoursTheWarningTheNoteAndTheCarets) {
+  Excerpts excerpts{80, true, false};
+  EXPECT_EQ(
+      "dir/t.txt:1:7: \x1b[1;35mwarning:\x1b[0m \"a_5\" plays a5, not a#5: "
+      "write a#5 [underscore]\n"
+      "  x:o=5:a_5,a_5\n"
+      "        \x1b[1;32m^~~\x1b[0m\n"
+      "dir/t.txt:1:11: \x1b[1;36mnote:\x1b[0m the same here\n"
+      "  x:o=5:a_5,a_5\n"
+      "            \x1b[1;32m^~~\x1b[0m\n",
+      Lines("x:o=5:a_5,a_5", &excerpts));
+}
+
 TEST(FormatWarnings, ShowsFivePlacesOfAWarningThenCountsTheRest) {
   const struct {
     int places;

@@ -683,6 +683,27 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:8p16c",
        "1:7 missing-comma: \"8p16c\": a ',' is missing before \"16c\", which "
        "plays c5 for a quarter, not a 16th: write 8p,16c\n"},
+      // A unit written in capitals after the key, as in "BPM".
+      {"x:o=5,BPM=90:c",
+       "1:7 setting-not-read: \"BPM=90\" is not read: keys are lower-case: it "
+       "plays at 63 beats per minute, not 90: write b=90\n"},
+      // A second ringtone with settings of more than 32 bytes.
+      {"x:o=5:c,Next:d=16,o=6,b=125,e=123456789012345:c",
+       "1:9 second-ringtone: \"Next:d=16,o=6,b=125,e=12...\" seems to start "
+       "another ringtone: its name and settings are read as notes of this "
+       "one\n"},
+      // A stray dot, and a UTF-8 sequence cut short: its bytes one by one.
+      {"x:o=5:c,.d",
+       "1:9 not-read: \".\" is not read: a dot is written after the note "
+       "letter and its '#'\n"},
+      {"x:o=5:c,\xe2\x82,d",
+       "1:9 not-read: \"\\xe2\" is not read\n"
+       "1:10 not-read: \"\\x82\" is not read\n"},
+      // The next line quoted without the spaces that end it.
+      {"x:o=5:c,d\nfrom the film  ",
+       "1:10 next-line-read: \"from the film\" on the next line is read as "
+       "notes too: it plays f5, c6 and f5 (its f, h and f): the notes go on "
+       "after a line break\n"},
       // Spaces before the '=' are the writer's: the number is after it.
       {"x:o=5,b =90:c",
        "1:7 setting-not-read: \"b =90\" reads as b=0: it plays at 63 beats "
