@@ -95,7 +95,7 @@ class ConvRun:
         # number of its places.
         places = []
         for line in run.stderr.decode("utf-8", "replace").splitlines():
-            if m := re.fullmatch(rf"(?:conv: )?{quoted}:(\d+):(\d+): warning: (.*) \[[a-z-]+\]", line):
+            if m := re.fullmatch(rf"(?:conv: )?{quoted}:(\d+):(\d+): warning: (.*) \[[a-z0-9-]+\]", line):
                 self.warnings.append(f"{m[1]}:{m[2]}: {m[3]}")
                 places.append(1)
             elif re.fullmatch(rf"{quoted}:\d+:\d+: note: the same here", line):
