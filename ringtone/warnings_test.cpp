@@ -708,6 +708,19 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5,b =90:c",
        "1:7 setting-not-read: \"b =90\" reads as b=0: it plays at 63 beats "
        "per minute, not 90: write b=90\n"},
+      // A pause lost to a missing comma; a length before a line break, and
+      // one before a byte that is no letter.
+      {"x:o=5:8c#pd",
+       "1:7 missing-comma: \"8c#pd\": a ',' is missing before \"pd\", whose "
+       "pause is not read\n"},
+      {"x:o=5:c,8\nd",
+       "1:9 lost-length: \"8\" has no note or pause after it: it is not "
+       "read\n"
+       "1:10 next-line-read: \"d\" on the next line is read as notes too: the "
+       "notes go on after a line break\n"},
+      {"x:o=5:c,8#,d",
+       "1:9 lost-length: \"8#\" has no note or pause letter: it is not "
+       "read\n"},
       // The tempo at both ends of what a MIDI file holds, and past them.
       {"x:o=5,b=4,b=60000000:c",
        "1:11 repeated-key: b is given 2 times: the last, \"b=60000000\", "
