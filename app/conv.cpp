@@ -152,20 +152,24 @@ std::string Announce(std::string_view in, std::string_view out,
 // terminal, as plain lines for editors, pipes and files.
 std::string WarningLines(const std::vector<uint8_t>& data,
                          std::string_view name,
-                         const std::vector<Warning>& warnings) {
+                         const std::vector<Warning>& warnings,
+                         uint64_t leftOut) {
   if (warnings.empty())
     return "";
   Terminal terminal = StandardErrorTerminal();
   if (!terminal.isTerminal)
-    return FormatWarnings(data.data(), data.size(), name, warnings);
+    return FormatWarnings(data.data(), data.size(), name, warnings, nullptr,
+                          leftOut);
   const char* noColour = std::getenv("NO_COLOR");
   const char* term = std::getenv("TERM");
   Excerpts excerpts;
   excerpts.width = terminal.width;
+  excerpts.utf8 = terminal.utf8;
   excerpts.colour = terminal.escapes &&
                     (noColour == nullptr || *noColour == '\0') &&
                     (term == nullptr || std::strcmp(term, "dumb") != 0);
-  return FormatWarnings(data.data(), data.size(), name, warnings, &excerpts);
+  return FormatWarnings(data.data(), data.size(), name, warnings, &excerpts,
+                        leftOut);
 }
 
 // The name of the file without its folder and extension.
@@ -277,7 +281,8 @@ int main(int argc, char** argv) {
   outName += toText ? "TXT" : "MID";
   if (toText)
     return ListAndWriteTune(data, in, outName, arguments, extension);
-  Conversion conversion = ConvertRingtone(data.data(), data.size());
+  Conversion conversion = ConvertRingtone(
+      data.data(), data.size(), {.adviseLargeBuffer = AdviseLargeBuffer});
   Print(Announce(in, outName, conversion.messages));
   if (!conversion.ok)
     return Fail(std::string(in) + ": " + conversion.error);
@@ -290,5 +295,6 @@ int main(int argc, char** argv) {
                 {conversion.track.data(), conversion.track.size()}});
   if (!written.ok)
     return Fail(outName + ": " + written.error);
-  return Finish(0, WarningLines(data, in, conversion.warnings));
+  return Finish(0, WarningLines(data, in, conversion.warnings,
+                                conversion.warningsLeftOut));
 }

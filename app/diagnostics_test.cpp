@@ -21,29 +21,80 @@ std::string Lines(const std::string& text, const Excerpts* excerpts = nullptr) {
                         excerpts);
 }
 
-TEST(FormatWarnings, OneLineEachAsCompilersPrintThem) {
+TEST(FormatWarnings, OneLineForEachPlaceAsCompilersPrintThem) {
   EXPECT_EQ("", Lines("x:d=4,o=5,b=120:c,d"));
+  // Places with the same message: the first a warning, the others notes.
   EXPECT_EQ(
-      "dir/t.txt:1:7: warning: \"a_5\" plays a5, not a#5: write a#5 (first "
-      "of 2)\n"
+      "dir/t.txt:1:7: warning: \"a_5\" plays a5, not a#5: write a#5 "
+      "[underscore]\n"
+      "dir/t.txt:1:11: note: the same here\n"
       "dir/t.txt:1:16: warning: \"8h\" plays c6, the note above b5: if h "
-      "means b, write 8b\n",
-      Lines("x:o=5:a_5,c_5, 8h"));
+      "means b, write 8b [note-h]\n"
+      "dir/t.txt:1:20: warning: \"c_5\" plays c5, not c#5: write c#5 "
+      "[underscore]\n",
+      Lines("x:o=5:a_5,a_5, 8h, c_5"));
+}
+
+TEST(FormatWarnings, ColoursTheWarningTheNoteAndTheCarets) {
+  Excerpts excerpts{80, true, false};
+  EXPECT_EQ(
+      "dir/t.txt:1:7: \x1b[1;35mwarning:\x1b[0m \"a_5\" plays a5, not a#5: "
+      "write a#5 [underscore]\n"
+      "  x:o=5:a_5,a_5\n"
+      "        \x1b[1;32m^~~\x1b[0m\n"
+      "dir/t.txt:1:11: \x1b[1;36mnote:\x1b[0m the same here\n"
+      "  x:o=5:a_5,a_5\n"
+      "            \x1b[1;32m^~~\x1b[0m\n",
+      Lines("x:o=5:a_5,a_5", &excerpts));
+}
+
+TEST(FormatWarnings, ShowsFivePlacesOfAWarningThenCountsTheRest) {
+  const struct {
+    int places;
+    const char* last;  // the last line
+  } cases[] = {
+      {5, "dir/t.txt:1:15: note: the same here\n"},
+      {6, "dir/t.txt: note: 1 more place of this warning left out\n"},
+      {8, "dir/t.txt: note: 3 more places of this warning left out\n"},
+  };
+  for (const auto& c : cases) {
+    std::string text = "x:o=5:";
+    for (int i = 0; i < c.places; ++i)
+      text += "C,";
+    text += "c";
+    std::string lines = Lines(text);
+    EXPECT_EQ(0u, lines.find("dir/t.txt:1:7: warning: \"C\" is not played"))
+        << lines;
+    EXPECT_EQ(std::min(c.places - 1, 4), [&] {
+      int notes = 0;
+      for (size_t at = lines.find(": note: the same here");
+           at != std::string::npos;
+           at = lines.find(": note: the same here", at + 1))
+        ++notes;
+      return notes;
+    }()) << lines;
+    EXPECT_EQ(c.last, lines.substr(lines.rfind('\n', lines.size() - 2) + 1))
+        << lines;
+  }
 }
 
 TEST(FormatWarnings, ShowsTheFirstTwentyInTextOrderThenCountsTheRest) {
-  // Each element draws a warning of its own kind; the settings' warnings
-  // are made after the reader has taken them all, the end of the notes
-  // last of all.
+  // Each element draws a warning of its own; the settings' warnings are
+  // made after the reader has taken them all, the end of the notes last of
+  // all.
   const std::string notes =
-      "a_5,8e6.,c.6.,4p.,c10,c#d,8h,b#,C,x,64p,33c,8,#d,\x7f,e,";
+      "a_5,8e6.,c.6.,4p.,c10,c#d,8h,b#,C,x,64p,33c,8,#d,\x7f,e,eb,";
   std::string text =
       "x:o=5,b=3,d=5,o=5,o=6,q=1:" + notes + "\nf,y:d=4,o=5:g,c,\r\nrest";
+  std::vector<uint8_t> data = Data(text);
+  Conversion c = ConvertRingtone(data.data(), data.size());
+  ASSERT_EQ(23u, c.warnings.size());
   std::string lines = Lines(text);
-  ASSERT_EQ(21, std::count(lines.begin(), lines.end(), '\n')) << lines;
-  EXPECT_NE(std::string::npos, lines.find("dir/t.txt:1:80: warning: \"f\" on "
-                                          "the next line"))
+  // 20 warnings, a note for the key given again, and the count.
+  ASSERT_EQ(22, std::count(lines.begin(), lines.end(), '\n')) << lines;
+  EXPECT_NE(std::string::npos, lines.find("dir/t.txt:1:80: warning: \"eb\""))
       << lines;
+  EXPECT_EQ(std::string::npos, lines.find("\"f\" on the next line")) << lines;
   std::vector<size_t> columns;
   for (size_t at = lines.find("t.txt:1:"); at != std::string::npos;
        at = lines.find("t.txt:1:", at + 1))
@@ -51,29 +102,38 @@ TEST(FormatWarnings, ShowsTheFirstTwentyInTextOrderThenCountsTheRest) {
   EXPECT_TRUE(std::is_sorted(columns.begin(), columns.end())) << lines;
   EXPECT_EQ(std::string::npos, lines.find("\"rest\"")) << lines;
   std::string last = lines.substr(lines.rfind('\n', lines.size() - 2) + 1);
-  EXPECT_EQ("dir/t.txt: warning: 1 more warning left out\n", last);
+  EXPECT_EQ("dir/t.txt: warning: 3 more warnings left out\n", last);
+  // Places past the recorded warnings are counted in too.
+  std::string counted = FormatWarnings(data.data(), data.size(), "dir/t.txt",
+                                       c.warnings, nullptr, 7);
+  EXPECT_EQ("dir/t.txt: warning: 10 more warnings left out\n",
+            counted.substr(counted.rfind('\n', counted.size() - 2) + 1));
 }
 
 TEST(FormatWarnings, CountsLinesAsThePositionsOfTheWarningsDo) {
-  // Lines counted once along the text for all warnings give each warning
+  // Lines counted once along the text for all warnings give each place
   // the line and column PositionOf gives it, whatever ends the lines.
   for (const char* text :
        {"x:o=5:c\rd\rC", "x:o=5:c,\nd,\n\nC,E", "x:o=5:c,d\r\ne,f_,x\r\nC",
-        "x:o=5:c\n\rd", "x:o=5:c\nd\r\ne\rC\rE"}) {
+        "x:o=5:c\n\rd", "x:o=5:c\nd\r\ne\rC\rE", "x:o=5:x,\ny,\r\nx,x\ry",
+        // A warning after the further places of one before it, on a line
+        // above them.
+        "x:o=5:a_5,x,\nc,a_5"}) {
     std::vector<uint8_t> data = Data(text);
     Conversion c = ConvertRingtone(data.data(), data.size());
     ASSERT_TRUE(c.ok) << text;
     ASSERT_FALSE(c.warnings.empty()) << text;
     std::string expected;
+    auto at = [&](TextSpan place) {
+      TextPosition p = PositionOf(data.data(), data.size(), place.offset);
+      return "dir/t.txt:" + std::to_string(p.line) + ":" +
+             std::to_string(p.column) + ": ";
+    };
     for (const Warning& warning : c.warnings) {
-      TextPosition at =
-          PositionOf(data.data(), data.size(), warning.places[0].offset);
-      expected += "dir/t.txt:" + std::to_string(at.line) + ":" +
-                  std::to_string(at.column) + ": warning: " + warning.message +
-                  (warning.count > 1
-                       ? " (first of " + std::to_string(warning.count) + ")"
-                       : "") +
-                  "\n";
+      expected += at(warning.places[0]) + "warning: " + warning.message + " [" +
+                  KindName(warning.kind) + "]\n";
+      for (size_t i = 1; i < warning.places.size(); ++i)
+        expected += at(warning.places[i]) + "note: the same here\n";
     }
     EXPECT_EQ(expected, Lines(text)) << text;
   }
@@ -116,13 +176,50 @@ TEST(Excerpt, CutsLongLinesToTheWidthAroundThePlace) {
   std::string line = excerpt.substr(0, lineEnd);
   std::string caret = excerpt.substr(lineEnd + 1);
   EXPECT_EQ(40u, line.size()) << excerpt;
-  EXPECT_EQ("  ...", line.substr(0, 5));
-  EXPECT_EQ("...", line.substr(line.size() - 3));
+  EXPECT_EQ("  <<", line.substr(0, 4));
+  EXPECT_EQ(">>", line.substr(line.size() - 2));
   size_t mark = caret.find('^');
   ASSERT_NE(std::string::npos, mark) << excerpt;
   EXPECT_EQ("a_5", line.substr(mark, 3)) << excerpt;
   EXPECT_EQ("^~~\n", caret.substr(mark));
   EXPECT_LE(caret.size() - 1, 40u);
+}
+
+TEST(Excerpt, ShowsUtf8AsCharactersWhereTheTerminalDoes) {
+  // "Für Elise" with a stray byte 0xFF and an overlong form 0xC0 0xAF.
+  const std::string text = "F\xc3\xbcr Elise:o=5:c,\xff,\xc0\xaf,C";
+  std::vector<uint8_t> data = Data(text);
+  EXPECT_EQ(
+      "  F\xc3\xbcr Elise:o=5:c,\\xff,\\xc0\\xaf,C\n"
+      "                                ^\n",
+      Excerpt(data.data(), data.size(), {22, 1}, 0, 80, false, true));
+  EXPECT_EQ(
+      "  F\\xc3\\xbcr Elise:o=5:c,\\xff,\\xc0\\xaf,C\n"
+      "                                       ^\n",
+      Excerpt(data.data(), data.size(), {22, 1}, 0, 80, false, false));
+  // Overlong and surrogate forms of three bytes are bytes, one by one.
+  const std::string forms = "x:o=5:\xe0\x80\xaf,\xed\xa0\x80,\xe2\x82\xac,C";
+  data = Data(forms);
+  EXPECT_EQ(
+      "  x:o=5:\\xe0\\x80\\xaf,\\xed\\xa0\\x80,\xe2\x82\xac,C\n"
+      "                                   ^\n",
+      Excerpt(data.data(), data.size(), {17, 1}, 0, 80, false, true));
+  // Cut, with an ellipsis each side, characters counted as one column.
+  std::string wide = "x:o=5:";
+  for (int i = 0; i < 40; ++i)
+    wide += "\xc3\xa9,";
+  size_t at = wide.size();
+  wide += "a_5";
+  for (int i = 0; i < 40; ++i)
+    wide += ",\xc3\xa9";
+  data = Data(wide);
+  std::string excerpt =
+      Excerpt(data.data(), data.size(), {at, 3}, 0, 30, false, true);
+  EXPECT_EQ(
+      "  \xe2\x80\xa6\xc3\xa9,\xc3\xa9,\xc3\xa9,\xc3\xa9,a_5,\xc3\xa9,\xc3\xa9,"
+      "\xc3\xa9,\xc3\xa9,\xc3\xa9,\xc3\xa9,\xc3\xa9,\xe2\x80\xa6\n"
+      "           ^~~\n",
+      excerpt);
 }
 
 }  // namespace

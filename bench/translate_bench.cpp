@@ -34,15 +34,15 @@ void Convert(benchmark::State& state, bool collect) {
                           static_cast<int64_t>(text.size()));
 }
 
-void BM_ConvertWithoutWarnings(benchmark::State& state) {
+void ConvertWithoutWarnings(benchmark::State& state) {
   Convert(state, false);
 }
-void BM_ConvertCollectingWarnings(benchmark::State& state) {
+void ConvertCollectingWarnings(benchmark::State& state) {
   Convert(state, true);
 }
 
-BENCHMARK(BM_ConvertWithoutWarnings)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConvertCollectingWarnings)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConvertWithoutWarnings)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConvertCollectingWarnings)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

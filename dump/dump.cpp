@@ -63,8 +63,8 @@ uint64_t ListChunk(const uint8_t* data, size_t size, size_t start,
 [[nodiscard]] bool ListMeta(const uint8_t* data, size_t size, size_t& pos,
                             char*& at);
 
-template <size_t N>
-void PutHeaderLine(TextOut& out, const char (&label)[N], uint32_t value) {
+template <size_t kLength>
+void PutHeaderLine(TextOut& out, const char (&label)[kLength], uint32_t value) {
   char* p = Put(Room(out, kLine), label);
   p = PutDecimal(p, value);
   *p++ = '\n';

@@ -59,6 +59,10 @@ TEST(ListMidi, ListsEventsItDoesNotKnowByteByByte) {
        "0xa1\nET: 32     Unknown type 0x00\n"},
       {"4D 54 72 6B 00 00 00 08 88 80 80 80 00 FF 2F 00",
        "ET: -2147483648     End of MTRK\n"},
+      // An end of track whose length byte is not 0 is not one: its type
+      // byte is read as a delta time, as another meta event's is.
+      {"4D 54 72 6B 00 00 00 06 00 FF 2F 01 00 00",
+       "ET: 0     ET: 47     Unknown type 0x01\nET: 0     Unknown type 0x00\n"},
       // The walk goes on past the end of track while the chunk lasts.
       {"4D 54 72 6B 00 00 00 07 00 FF 2F 00 00 90 40",
        "ET: 0     End of MTRK\nET: 0     Unexpected end of data\n"},

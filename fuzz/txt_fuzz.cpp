@@ -4,6 +4,7 @@
 // warning's places must lie inside the text in text order, and every
 // warning line must have its form, in printable ASCII.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,9 +34,10 @@ bool Number(const std::string& line, size_t& i, char end) {
   return true;
 }
 
-// One warning line, "fuzz.txt:LINE:COLUMN: warning: MESSAGE", in printable
-// ASCII only.
-bool IsWarningLine(const std::string& line) {
+// One line of a place, in printable ASCII only: "fuzz.txt:LINE:COLUMN:
+// warning: MESSAGE [KIND]" for a warning, with KIND the name of `kind`, or
+// "fuzz.txt:LINE:COLUMN: note: the same here" for a further place.
+bool IsPlaceLine(const std::string& line, bool note, const char* kind) {
   for (char c : line) {
     if (c < 0x20 || c > 0x7E)
       return false;
@@ -46,9 +48,13 @@ bool IsWarningLine(const std::string& line) {
   size_t i = prefix.size();
   if (!Number(line, i, ':') || !Number(line, i, ':'))
     return false;
+  if (note)
+    return line.compare(i, std::string::npos, " note: the same here") == 0;
   const std::string warning = " warning: ";
+  const std::string end = std::string(" [") + kind + "]";
   return line.compare(i, warning.size(), warning) == 0 &&
-         line.size() > i + warning.size();
+         line.size() > i + warning.size() + end.size() &&
+         line.compare(line.size() - end.size(), end.size(), end) == 0;
 }
 
 void CheckWarnings(const uint8_t* data, size_t size,
@@ -70,19 +76,40 @@ void CheckWarnings(const uint8_t* data, size_t size,
     }
   }
   std::string lines = FormatWarnings(data, size, "fuzz.txt", warnings);
-  size_t count = 0;
-  for (size_t start = 0; start < lines.size(); ++count) {
-    size_t end = lines.find('\n', start);
+  // What the lines must be, warning by warning.
+  size_t shown = std::min(warnings.size(), kMaxWarningLines);
+  size_t at = 0;
+  auto next = [&] {
+    size_t end = lines.find('\n', at);
     if (end == std::string::npos)
-      Fail("warning without a line end", lines.substr(start));
-    std::string line = lines.substr(start, end - start);
-    bool leftOut = count == kMaxWarningLines &&
-                   line.find("fuzz.txt: warning: ") == 0 &&
-                   line.find(" left out") != std::string::npos;
-    if (!leftOut && (count >= kMaxWarningLines || !IsWarningLine(line)))
-      Fail("warning line out of form", line);
-    start = end + 1;
+      Fail("warning without a line end", lines.substr(at));
+    std::string line = lines.substr(at, end - at);
+    at = end + 1;
+    return line;
+  };
+  for (size_t n = 0; n < shown; ++n) {
+    const Warning& warning = warnings[n];
+    if (!IsPlaceLine(next(), false, KindName(warning.kind)))
+      Fail("warning line out of form", lines);
+    size_t places = std::min(warning.places.size(), kMaxPlaceLines);
+    for (size_t p = 1; p < places; ++p) {
+      if (!IsPlaceLine(next(), true, ""))
+        Fail("note line out of form", lines);
+    }
+    if (warning.count > places &&
+        next() != "fuzz.txt: note: " + std::to_string(warning.count - places) +
+                      " more place" + (warning.count - places == 1 ? "" : "s") +
+                      " of this warning left out")
+      Fail("places left out miscounted", lines);
   }
+  if (warnings.size() > shown) {
+    std::string last = next();
+    if (last.find("fuzz.txt: warning: ") != 0 ||
+        last.find(" left out") == std::string::npos)
+      Fail("warnings left out not counted", lines);
+  }
+  if (at != lines.size())
+    Fail("more lines than warnings", lines);
 }
 
 }  // namespace

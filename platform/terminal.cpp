@@ -10,6 +10,10 @@
 #else
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
 #endif
 
 #ifdef _WIN32
@@ -30,10 +34,31 @@ Terminal StandardErrorTerminal() {
   terminal.escapes =
       GetConsoleMode(handle, &mode) &&
       SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  terminal.utf8 = GetConsoleOutputCP() == CP_UTF8;
   return terminal;
 }
 
 #else
+
+namespace {
+
+// Whether the locale the environment names shows UTF-8: the first of
+// LC_ALL, LC_CTYPE and LANG that is set and not empty says so.
+bool LocaleIsUtf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0')
+      continue;
+    std::string lower;
+    for (const char* c = value; *c != '\0'; ++c)
+      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    return lower.find("utf-8") != std::string::npos ||
+           lower.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+}  // namespace
 
 Terminal StandardErrorTerminal() {
   Terminal terminal;
@@ -44,6 +69,7 @@ Terminal StandardErrorTerminal() {
   struct winsize size {};
   if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
     terminal.width = size.ws_col;
+  terminal.utf8 = LocaleIsUtf8();
   return terminal;
 }
 

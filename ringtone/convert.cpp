@@ -5,7 +5,6 @@
 #include "midi/contract.h"
 #include "midi/layout.h"
 #include "midi/varlen.h"
-#include "platform/write.h"
 #include "ringtone/reader.h"
 #include "ringtone/ringtone.h"
 
@@ -20,6 +19,29 @@ void AppendSettingsLine(int32_t beatsPerMinute, int32_t length, int32_t octave,
   out.append(", scale = ", 10);
   out += std::to_string(octave);
   out += '\n';
+}
+
+// Why no ':' ends the settings from text[start] on: said more fully where
+// a key took the ':' that ends them as its separator, as the o of "allegro"
+// does in "b=allegro:".
+std::string NoSettingsEnd(const uint8_t* text, size_t start,
+                          const Settings& settings) {
+  std::string why = "not a ringtone: no ':' after the settings";
+  if (!settings.colonTaken)
+    return why;
+  size_t key = settings.colonTakenAt;
+  size_t from = key;
+  while (from > start && text[from - 1] != ',')
+    --from;
+  while (from < key && text[from] == ' ')
+    ++from;
+  std::string name(1, static_cast<char>(text[key]));
+  if (from == key)
+    return why + ": the key " + name + " takes the ':' after it as its '='";
+  return why + ": the " + name + " of " +
+         Quoted(std::string_view(reinterpret_cast<const char*>(text + from),
+                                 key + 1 - from)) +
+         " is read as the key " + name + ", and the ':' after it as its '='";
 }
 
 std::string RestTooLong(uint64_t ticks) {
@@ -67,7 +89,7 @@ Conversion ConvertRingtone(const uint8_t* text, size_t size,
 
   Settings settings = ReadSettings(text, size, pos + 1, report);
   if (!settings.found) {
-    result.error = "not a ringtone: no ':' after the settings";
+    result.error = NoSettingsEnd(text, pos + 1, settings);
     return result;
   }
   int32_t length = LengthUsed(settings.defaultLength);
@@ -88,10 +110,11 @@ Conversion ConvertRingtone(const uint8_t* text, size_t size,
   // A note element takes at least two bytes of text and at most
   // kMaxNoteBytes of track, so with this much room reserved the track never
   // moves while it grows. Untouched room costs no memory.
-  std::vector<uint8_t>& track = result.track;
+  TrackBytes& track = result.track;
   track.reserve(kChunkFrameSize + 7 + (size / 2 + 1) * kMaxNoteBytes +
                 kTrackBlock);
-  AdviseLargeBuffer(track.data(), track.capacity());
+  if (options.adviseLargeBuffer != nullptr)
+    options.adviseLargeBuffer(track.data(), track.capacity());
   const uint8_t* reserved = track.data();
   track.resize(kChunkFrameSize + 7);
   cursor = track.data();
@@ -112,12 +135,34 @@ Conversion ConvertRingtone(const uint8_t* text, size_t size,
     result.error = read.error;
     return result;
   }
-  // Pauses alone make a silent ringtone, but one written as meant.
-  if (report != nullptr && track.size() == kChunkFrameSize + 7 &&
-      read.pendingRest == 0)
-    Warn(*report, WarningKind::kNoNotes, {notes, 0}, [] {
-      return std::string("nothing plays: the ringtone has no notes");
-    });
+  if (report != nullptr) {
+    // What is said of the default octave or length is heard only if some
+    // note or pause uses it.
+    bool aboutDefaults = false;
+    for (uint8_t about : collected.about)
+      aboutDefaults = aboutDefaults || about == 'o' || about == 'd';
+    if (aboutDefaults) {
+      DefaultsUsed used = UsesOfDefaults(text, size, notes, read.end, defaults);
+      std::vector<Warning> kept;
+      for (size_t i = 0; i < collected.warnings.size(); ++i) {
+        uint8_t about = collected.about[i];
+        if ((about != 'o' || used.octave) && (about != 'd' || used.length))
+          kept.push_back(std::move(collected.warnings[i]));
+      }
+      collected.warnings = std::move(kept);
+    }
+    // Pauses alone make a silent ringtone, but one written as meant. That
+    // nothing plays is said even where the cause is told already.
+    if (track.size() == kChunkFrameSize + 7 && read.pendingRest == 0) {
+      collected.explainedUpTo = 0;
+      bool empty = read.end == notes;
+      Warn(*report, WarningKind::kNoNotes, {notes, 0}, [&] {
+        return std::string(empty ? "nothing plays: the ringtone has no notes"
+                                 : "nothing plays: none of the notes is read "
+                                   "as a note");
+      });
+    }
+  }
   if (read.pendingRest > kMaxVarLen) {
     result.error = RestTooLong(read.pendingRest);
     return result;
@@ -142,7 +187,9 @@ Conversion ConvertRingtone(const uint8_t* text, size_t size,
   cursor = track.data() + 4;
   PutBigEndian(static_cast<uint32_t>(trackLength), 4, cursor);
   result.ok = true;
-  if (report != nullptr)
+  if (report != nullptr) {
     result.warnings = InTextOrder(std::move(collected.warnings));
+    result.warningsLeftOut = collected.leftOut;
+  }
   return result;
 }

@@ -20,7 +20,8 @@ struct Built {
 Built Build(const std::string& text) {
   Conversion c =
       ConvertBothWays(std::vector<uint8_t>(text.begin(), text.end()));
-  return {c.ok, c.header, c.track, c.messages, c.error};
+  return {
+      c.ok, c.header, {c.track.begin(), c.track.end()}, c.messages, c.error};
 }
 
 // The track body after the tempo event, as hexadecimal.
@@ -80,6 +81,13 @@ TEST(ConvertRingtone, ReadsSettingsAsKeysWithOneSeparatorByte) {
       {"o=99999999999", "BPM: 63, dur = 4, scale = 1215752191", "0E 88 3C"},
       {"o=99999999999999999999", "BPM: 63, dur = 4, scale = -1", "0E 88 3C"},
       {"o=-99999999999999999999", "BPM: 63, dur = 4, scale = 0", "0E 88 3C"},
+      // Both sides of the 64-bit edges, where a long saturates.
+      {"o=9223372036854775806", "BPM: 63, dur = 4, scale = -2", "0E 88 3C"},
+      {"o=9223372036854775807", "BPM: 63, dur = 4, scale = -1", "0E 88 3C"},
+      {"o=9223372036854775808", "BPM: 63, dur = 4, scale = -1", "0E 88 3C"},
+      {"o=-9223372036854775807", "BPM: 63, dur = 4, scale = 1", "0E 88 3C"},
+      {"o=-9223372036854775808", "BPM: 63, dur = 4, scale = 0", "0E 88 3C"},
+      {"o=-9223372036854775809", "BPM: 63, dur = 4, scale = 0", "0E 88 3C"},
       // The tempo is clamped to what three bytes hold.
       {"b=1", "BPM: 1, dur = 4, scale = 0", "FF FF FF"},
       {"b=3", "BPM: 3, dur = 4, scale = 0", "FF FF FF"},
@@ -199,7 +207,16 @@ TEST(ConvertRingtone, RefusesTextThatIsNotARingtone) {
       {"x:d=4,o=5,b=120", "Name: x\n",
        "not a ringtone: no ':' after the settings"},
       // The byte behind a key is never examined, even when it is the ':'.
-      {"x:d=4,b:c", "Name: x\n", "not a ringtone: no ':' after the settings"},
+      {"x:d=4,b:c", "Name: x\n",
+       "not a ringtone: no ':' after the settings: the key b takes the ':' "
+       "after it as its '='"},
+      // A key inside a word takes it too, and the first such is named.
+      {"Tune:d=4,o=5,b=allegro:c,d", "Name: Tune\n",
+       "not a ringtone: no ':' after the settings: the o of \"b=allegro\" is "
+       "read as the key o, and the ':' after it as its '='"},
+      {"x:d=4, tempo:c,d:e", "Name: x\n",
+       "not a ringtone: no ':' after the settings: the o of \"tempo\" is read "
+       "as the key o, and the ':' after it as its '='"},
       {"x:d", "Name: x\n", "not a ringtone: no ':' after the settings"},
       {"x:o=10:h", "Name: x\nBPM: 63, dur = 4, scale = 10\n",
        "note h in octave 10 is outside the MIDI range"},

@@ -1,9 +1,14 @@
+// Translation of the notes: each element the lexer decides becomes its MIDI
+// events; an unusual one is handed to the warnings as it was decided.
+
 #include <algorithm>
 
 #include "midi/contract.h"
 #include "midi/layout.h"
 #include "midi/varlen.h"
+#include "ringtone/lexer.h"
 #include "ringtone/reader.h"
+#include "ringtone/report.h"
 #include "ringtone/ringtone.h"
 
 // b# sounds as b and e# as f; h is the note above b.
@@ -11,696 +16,6 @@ const int32_t kNoteOffsets[16] = {9, 10, 11, 11, 0, 1, 2,  3,
                                   4, 5,  5,  6,  7, 8, 12, 13};
 
 namespace {
-
-// The byte at text[i], or -1 past the end of the data.
-int ByteAt(const uint8_t* text, size_t size, size_t i) {
-  return i < size ? text[i] : -1;
-}
-
-// The same where the caller knows the byte is inside the data, in the
-// stretch the loop reads without checking each byte.
-template <bool kChecked>
-int Byte(const uint8_t* text, size_t size, size_t i) {
-  return kChecked ? ByteAt(text, size, i) : text[i];
-}
-
-// The most bytes past its start that one element reads: a two-digit
-// length, the letter, '#', '.', the octave digit, and the separator.
-constexpr size_t kLongestElement = 7;
-
-bool IsDigit(int c) {
-  return c >= '0' && c <= '9';
-}
-
-bool IsLineBreak(int c) {
-  return c == '\r' || c == '\n';
-}
-
-bool IsLower(int c) {
-  return c >= 'a' && c <= 'z';
-}
-
-bool IsUpper(int c) {
-  return c >= 'A' && c <= 'Z';
-}
-
-// b# (index 3), h and h# (14, 15) play otherwise than their names say.
-constexpr uint32_t kOddNotes = (1u << 3) | (1u << 14) | (1u << 15);
-
-enum class ElementKind : uint8_t { kNote, kPause, kNone };
-
-// One element as the reader decides it.
-struct Element {
-  ElementKind kind;
-  bool lengthOf3;  // a length of '3' whose second byte is not '2'
-  int index;       // into kNoteOffsets, for a note
-  uint32_t ticks;
-  int64_t octave;
-  size_t letterAt;     // the byte read as the letter
-  size_t separatorAt;  // a note's or pause's separator, maybe past the end
-  int separator;       // the byte there, or -1 past the end
-  size_t next;         // where the next element begins
-};
-
-#ifdef __GNUC__
-#define CONV_INLINE __attribute__((always_inline)) inline
-#else
-#define CONV_INLINE inline
-#endif
-
-// Decides what the element at text[pos] is. Reads nothing at or past
-// `size`.
-template <bool kChecked>
-CONV_INLINE Element DecodeElement(const uint8_t* text, size_t size, size_t pos,
-                                  NoteDefaults defaults) {
-  Element e;
-  e.kind = ElementKind::kNone;
-  e.lengthOf3 = false;
-  e.index = 0;
-  e.ticks = defaults.ticks;
-  e.octave = defaults.octave;
-  e.separatorAt = pos;
-  e.separator = -1;
-  // A length of "1", "16", "2", "4", "8" or "3x" (32, whatever the second
-  // byte) comes before the letter.
-  e.letterAt = pos;
-  switch (Byte<kChecked>(text, size, pos)) {
-    case '1':
-      if (Byte<kChecked>(text, size, pos + 1) == '6') {
-        e.ticks = 120;
-        e.letterAt = pos + 2;
-      } else {
-        e.ticks = kWholeNoteTicks;
-        e.letterAt = pos + 1;
-      }
-      break;
-    case '2':
-      e.ticks = 960;
-      e.letterAt = pos + 1;
-      break;
-    case '4':
-      e.ticks = 480;
-      e.letterAt = pos + 1;
-      break;
-    case '8':
-      e.ticks = 240;
-      e.letterAt = pos + 1;
-      break;
-    case '3':
-      e.ticks = 60;
-      e.letterAt = pos + 2;
-      e.lengthOf3 = Byte<kChecked>(text, size, pos + 1) != '2';
-      break;
-    default: break;
-  }
-  int letter = Byte<kChecked>(text, size, e.letterAt);
-  if (letter == 'p') {
-    e.kind = ElementKind::kPause;
-    e.separatorAt = e.letterAt + 1;
-    e.separator = Byte<kChecked>(text, size, e.separatorAt);
-    e.next = std::min(e.letterAt + 2, size);
-    return e;
-  }
-  if (letter < 'a' || letter > 'h') {
-    e.kind = ElementKind::kNone;
-    e.next = std::min(e.letterAt + 1, size);
-    return e;
-  }
-  e.kind = ElementKind::kNote;
-  size_t at = e.letterAt + 1;
-  e.index = (letter - 'a') * 2;
-  if (Byte<kChecked>(text, size, at) == '#') {
-    ++e.index;
-    ++at;
-  }
-  if (Byte<kChecked>(text, size, at) == '.') {
-    e.ticks = e.ticks * 3 / 2;
-    ++at;
-  }
-  e.separator = Byte<kChecked>(text, size, at);
-  if (IsDigit(e.separator)) {
-    e.octave = e.separator - '0';
-    ++at;
-    e.separator = Byte<kChecked>(text, size, at);
-  }
-  e.separatorAt = at;
-  e.next = std::min(at + 1, size);
-  return e;
-}
-
-// An element decided away from the translation loop, for a message.
-CONV_COLD Element DecodeAt(const uint8_t* text, size_t size, size_t pos,
-                           NoteDefaults defaults) {
-  return DecodeElement<true>(text, size, pos, defaults);
-}
-
-// ---- Warnings about the notes. Made only off the usual path. ----
-
-// The element at text[start] as the loop decided it, decided again here by
-// the same code, so that the loop keeps nothing of it for a warning.
-Element DecidedAgain(const Report& report, size_t start) {
-  return DecodeAt(report.text, report.size, start, report.defaults);
-}
-
-// Whether text[from, to) holds a letter.
-bool LetterIn(const uint8_t* text, size_t from, size_t to) {
-  for (size_t i = from; i < to; ++i) {
-    if (IsLower(text[i]) || IsUpper(text[i]))
-      return true;
-  }
-  return false;
-}
-
-// The most bytes of an element a message looks at. Text without commas
-// could otherwise make each warning read on to its end.
-constexpr size_t kLongestWritten = 32;
-
-// Where the element that runs from text[from] ends as its writer sees it:
-// at a ',', a space or a line break, or kLongestWritten bytes on.
-size_t ElementEnd(const uint8_t* text, size_t size, size_t from) {
-  size_t end = from;
-  while (end < size && end - from < kLongestWritten && text[end] != ',' &&
-         text[end] != ' ' && !IsLineBreak(text[end]))
-    ++end;
-  return end;
-}
-
-// An element as its writer likely meant it: a length, a letter, and a
-// sharp ('#', or '_'), a dot and an octave digit in any order.
-struct Form {
-  bool ok = false;
-  std::string length;
-  char letter = 0;
-  bool sharp = false;
-  bool dot = false;
-  int octave = -1;
-  bool underscore = false;
-};
-
-Form ParseForm(const uint8_t* text, size_t from, size_t to) {
-  Form form;
-  size_t i = from;
-  auto starts = [&](const char* s) {
-    size_t n = std::char_traits<char>::length(s);
-    return to - i >= n && std::equal(s, s + n, text + i);
-  };
-  for (const char* length : {"16", "32", "1", "2", "4", "8"}) {
-    if (starts(length)) {
-      form.length = length;
-      i += form.length.size();
-      break;
-    }
-  }
-  // Sharp and dot may stray in front of the letter too.
-  bool letterSeen = false;
-  for (; i < to; ++i) {
-    int c = text[i];
-    if (!letterSeen && (IsLower(c) || IsUpper(c))) {
-      char lower = static_cast<char>(IsUpper(c) ? c - 'A' + 'a' : c);
-      if ((lower < 'a' || lower > 'h') && lower != 'p')
-        return form;
-      form.letter = lower;
-      letterSeen = true;
-    } else if ((c == '#' || c == '_') && !form.sharp) {
-      form.sharp = true;
-      form.underscore = form.underscore || c == '_';
-    } else if (c == '.' && !form.dot) {
-      form.dot = true;
-    } else if (IsDigit(c) && letterSeen && form.octave < 0) {
-      form.octave = c - '0';
-    } else {
-      return form;
-    }
-  }
-  form.ok =
-      letterSeen && (form.letter != 'p' || (!form.sharp && form.octave < 0));
-  return form;
-}
-
-// The form as the notation wants it written.
-std::string Written(const Form& form) {
-  std::string text = form.length + form.letter;
-  if (form.sharp)
-    text += '#';
-  if (form.dot)
-    text += '.';
-  if (form.octave >= 0)
-    text += static_cast<char>('0' + form.octave);
-  return text;
-}
-
-uint64_t TicksOf(const Form& form, NoteDefaults defaults) {
-  uint64_t ticks = defaults.ticks;
-  if (!form.length.empty())
-    ticks = kWholeNoteTicks / std::stoul(form.length);
-  return form.dot ? ticks * 3 / 2 : ticks;
-}
-
-int64_t NoteOf(const Form& form, NoteDefaults defaults) {
-  int64_t octave = form.octave >= 0 ? form.octave : defaults.octave;
-  return kNoteOffsets[(form.letter - 'a') * 2 + (form.sharp ? 1 : 0)] +
-         12 * octave;
-}
-
-int64_t NoteOf(const Element& e) {
-  return kNoteOffsets[e.index] + 12 * e.octave;
-}
-
-// "c6", "c6 for a quarter", or either against what was meant.
-std::string Plays(int64_t note, uint64_t ticks, int64_t meantNote,
-                  uint64_t meantTicks) {
-  std::string heard = NoteName(note);
-  if (ticks != meantTicks)
-    heard += " for " + LengthName(ticks);
-  if (note != meantNote && ticks != meantTicks)
-    return heard + ", not " + NoteName(meantNote) + " for " +
-           LengthName(meantTicks);
-  if (note != meantNote)
-    return heard + ", not " + NoteName(meantNote);
-  if (ticks != meantTicks)
-    return heard + ", not " + LengthName(meantTicks);
-  return heard;
-}
-
-// The element that the reader takes from text[from] on, passing over the
-// bytes that start none, up to text[to].
-Element NextPlayed(const uint8_t* text, size_t size, size_t from, size_t to,
-                   NoteDefaults defaults) {
-  Element e = DecodeAt(text, size, from, defaults);
-  while (e.kind == ElementKind::kNone && e.next < to && e.next > from) {
-    from = e.next;
-    e = DecodeAt(text, size, from, defaults);
-  }
-  return e;
-}
-
-// What an element the reader plays does, for a message: "plays c6 for a
-// quarter", "rests a quarter", or "is not played".
-std::string Does(const Element& e) {
-  if (e.kind == ElementKind::kNote)
-    return "plays " + NoteName(NoteOf(e)) + " for " + LengthName(e.ticks);
-  if (e.kind == ElementKind::kPause)
-    return "rests " + LengthName(e.ticks);
-  return "is not played";
-}
-
-// Another ringtone's name and settings standing at text[from]: a ':' before
-// any ',' or line break, then settings with a '=' up to the next ':'.
-// Returns the offset behind that second ':', or 0.
-size_t RingtoneStartAt(const uint8_t* text, size_t size, size_t from) {
-  constexpr size_t kLongest = 64;
-  size_t i = from;
-  while (i < size && i - from < kLongest && text[i] != ':' && text[i] != ',' &&
-         !IsLineBreak(text[i]))
-    ++i;
-  if (i >= size || text[i] != ':')
-    return 0;
-  bool assigns = false;
-  size_t j = i + 1;
-  while (j < size && j - i < kLongest && text[j] != ':' &&
-         !IsLineBreak(text[j])) {
-    assigns = assigns || text[j] == '=';
-    ++j;
-  }
-  return j < size && text[j] == ':' && assigns ? j + 1 : 0;
-}
-
-// Warns, and explains what follows, when another ringtone starts at
-// text[from]. Returns whether one does.
-bool ReportSecondRingtone(Report& report, size_t from) {
-  size_t end = RingtoneStartAt(report.text, report.size, from);
-  if (end == 0)
-    return false;
-  Warn(report, WarningKind::kSecondRingtone, {from, end - from}, [&] {
-    return QuotedText(report, from, end) +
-           " seems to start another ringtone: its name and settings are read "
-           "as notes of this one";
-  });
-  Explain(report, end);
-  return true;
-}
-
-// A line break read inside the notes at text[at], `width` bytes long. The
-// next line is read as notes too, unless it is empty and ends in a carriage
-// return, which ends the notes.
-void ReportLineBreak(Report& report, size_t at, size_t width) {
-  const uint8_t* text = report.text;
-  size_t size = report.size;
-  size_t next = at + width;
-  while (next < size && (text[next] == ' ' || text[next] == '\t'))
-    ++next;
-  if (next >= size || text[next] == '\r')
-    return;
-  size_t rest = next;
-  while (rest < size &&
-         (text[rest] == ' ' || text[rest] == '\t' || IsLineBreak(text[rest])))
-    ++rest;
-  if (rest < size && ReportSecondRingtone(report, rest))
-    return;
-  if (rest < size) {
-    size_t end = ElementEnd(text, size, rest);
-    Warn(report, WarningKind::kNextLineRead, {at, width}, [&] {
-      return QuotedText(report, rest, end) +
-             " on the next line is read as notes too: the notes go on after "
-             "a line break";
-    });
-  }
-  // The line breaks before `rest` are all told by this one.
-  Explain(report, rest);
-  if (rest >= size)
-    return;
-  size_t end = ElementEnd(text, size, rest);
-  // A next line that does not start with a note is no notes at all: what
-  // is read of it follows from this.
-  if (!ParseForm(text, rest, end).ok) {
-    size_t lineEnd = rest;
-    while (lineEnd < size && !IsLineBreak(text[lineEnd]))
-      ++lineEnd;
-    Explain(report, lineEnd);
-  }
-}
-
-// The same for the line break at text[at], a CR LF pair or one byte.
-void ReportLineBreakAt(Report& report, size_t at) {
-  bool pair = report.text[at] == '\r' &&
-              ByteAt(report.text, report.size, at + 1) == '\n';
-  ReportLineBreak(report, at, pair ? 2 : 1);
-}
-
-// An element from text[start] whose separator at text[at] is the first byte
-// of more elements, "rest", which lose that byte.
-void ReportMissingComma(Report& report, size_t start, size_t at, size_t end,
-                        NoteDefaults defaults) {
-  const uint8_t* text = report.text;
-  Warn(report, WarningKind::kMissingComma, {start, end - start}, [&] {
-    // Both parts as the message shows bytes: any may be unprintable.
-    std::string first;
-    for (size_t i = start; i < at; ++i)
-      AppendEscaped(text[i], first);
-    std::string rest;
-    for (size_t i = at; i < end; ++i)
-      AppendEscaped(text[i], rest);
-    std::string message = QuotedText(report, start, end) +
-                          ": a ',' is missing before " +
-                          QuotedText(report, at, end) + ", ";
-    int c = text[at];
-    Form meant = ParseForm(text, at, end);
-    if (c == 'p') {
-      message += "whose pause is not read";
-    } else if (IsLower(c) || IsUpper(c)) {
-      message +=
-          "whose " + std::string(1, static_cast<char>(c)) + " is not played";
-    } else if (!meant.ok) {
-      Element heard = NextPlayed(text, report.size, at + 1, end, defaults);
-      message += heard.kind == ElementKind::kNone ? "which is not read"
-                                                  : "which " + Does(heard);
-    } else {
-      Element heard = NextPlayed(text, report.size, at + 1, end, defaults);
-      message += "which " + Does(heard) + ", not " +
-                 LengthName(TicksOf(meant, defaults));
-    }
-    return message + ": write " + first + "," + rest;
-  });
-  Explain(report, end);
-}
-
-// A length before the letter of the element at text[start] that starts with
-// '3' but is not 32.
-void ReportLengthOf3(Report& report, size_t start, const Element& e) {
-  size_t end = std::min(
-      e.kind == ElementKind::kNone ? e.letterAt : e.separatorAt, report.size);
-  Warn(report, WarningKind::kLengthOf3, {start, end - start}, [&] {
-    return QuotedText(report, start, end) + " " + Does(e) +
-           ": lengths are 1, 2, 4, 8, 16 or 32";
-  });
-}
-
-// The note at text[start] plays as `e` says; its separator is not a ',',
-// or its letter is h or b#, or its length is not 32 though it starts with 3.
-CONV_COLD void ReportNote(Report& report, size_t start) {
-  if (start < report.explainedUpTo)
-    return;  // told already, with its cause
-  const NoteDefaults defaults = report.defaults;
-  const Element e = DecidedAgain(report, start);
-  const uint8_t* text = report.text;
-  size_t size = report.size;
-  int separator = e.separator;
-  size_t at = e.separatorAt;
-  size_t end = ElementEnd(text, size, std::min(at, size));
-  bool odd = separator >= 0 && separator != ',' && separator != ' ' &&
-             !IsLineBreak(separator);
-  bool bare = at == e.letterAt + 1 && e.letterAt == start;
-  if (odd && ReportSecondRingtone(report, bare ? start : at))
-    return;
-  if (e.lengthOf3)
-    ReportLengthOf3(report, start, e);
-  if (e.index == 3 || e.index >= 14) {
-    // What to write for what the letter most likely means: the c above b
-    // for b#, and for h, the German name of b, b (so h# is b#: c).
-    Form meant = ParseForm(text, start, at);
-    meant.sharp = false;
-    meant.letter = e.index == 14 ? 'b' : 'c';
-    int64_t octave = e.octave + (e.index == 14 ? 0 : 1);
-    if (octave != e.octave || meant.octave >= 0)
-      meant.octave = static_cast<int>(octave);
-    std::string write =
-        meant.ok && octave <= 9 ? ", write " + Written(meant) : std::string();
-    std::string quoted = QuotedText(report, start, at);
-    std::string plays = NoteName(NoteOf(e));
-    if (e.index == 3)
-      Warn(report, WarningKind::kNoteBSharp, {start, at - start}, [&] {
-        return quoted + " plays " + plays +
-               ", the same as b: for the note above b" + write;
-      });
-    else if (e.index == 14)
-      Warn(report, WarningKind::kNoteH, {start, at - start}, [&] {
-        return quoted + " plays " + plays + ", the note above " +
-               NoteName(NoteOf(e) - 1) + ": if h means b" + write;
-      });
-    else
-      Warn(report, WarningKind::kNoteH, {start, at - start}, [&] {
-        return quoted + " plays " + plays + ", a semitone above " +
-               NoteName(NoteOf(e) - 1) + ": if h means b, h# is b#" + write;
-      });
-  }
-  if (IsLineBreak(separator)) {
-    ReportLineBreakAt(report, at);
-    return;
-  }
-  if (!odd)
-    return;
-  Form form = ParseForm(text, start, end);
-  if (separator == '_' || (form.ok && (separator == '#' || separator == '.' ||
-                                       IsDigit(separator)))) {
-    WarningKind kind =
-        form.underscore ? WarningKind::kUnderscore : WarningKind::kOutOfOrder;
-    Warn(report, kind, {start, end - start}, [&] {
-      std::string message = QuotedText(report, start, end) + " plays ";
-      if (!form.ok)
-        return message + NoteName(NoteOf(e)) +
-               ": '_' is not a sharp: write '#' right after the note letter";
-      return message +
-             Plays(NoteOf(e), e.ticks, NoteOf(form, defaults),
-                   TicksOf(form, defaults)) +
-             ": write " + Written(form);
-    });
-    Explain(report, end);
-    return;
-  }
-  if (separator == '.' || separator == '#') {
-    WarningKind kind =
-        separator == '.' ? WarningKind::kExtraDot : WarningKind::kOutOfOrder;
-    Warn(report, kind, {start, end - start}, [&] {
-      return QuotedText(report, start, end) + " plays " + NoteName(NoteOf(e)) +
-             " for " + LengthName(e.ticks) +
-             (separator == '.' ? ": a note takes one '.', before its octave"
-                               : ": a note takes one '#', right after its "
-                                 "letter");
-    });
-    Explain(report, end);
-    return;
-  }
-  if (IsDigit(separator) && !LetterIn(text, at, end)) {
-    Warn(report, WarningKind::kLongOctave, {start, end - start}, [&] {
-      return QuotedText(report, start, end) + " plays " + NoteName(NoteOf(e)) +
-             ": an octave is one digit, and " + QuotedText(report, at, end) +
-             " is not read";
-    });
-    Explain(report, end);
-    return;
-  }
-  if (IsDigit(separator) || IsLower(separator) || IsUpper(separator))
-    ReportMissingComma(report, start, at, end, defaults);
-}
-
-// The pause at text[start] ends with a byte other than ',', or its length
-// starts with 3 and is not 32.
-CONV_COLD void ReportPause(Report& report, size_t start) {
-  if (start < report.explainedUpTo)
-    return;  // told already, with its cause
-  const NoteDefaults defaults = report.defaults;
-  const Element e = DecidedAgain(report, start);
-  const uint8_t* text = report.text;
-  size_t size = report.size;
-  if (e.lengthOf3)
-    ReportLengthOf3(report, start, e);
-  int separator = e.separator;
-  size_t at = e.separatorAt;
-  if (separator < 0 || separator == ',' || separator == ' ')
-    return;
-  if (IsLineBreak(separator)) {
-    ReportLineBreakAt(report, at);
-    return;
-  }
-  size_t end = ElementEnd(text, size, at);
-  if (ReportSecondRingtone(report, at))
-    return;
-  if (separator == '.') {
-    Warn(report, WarningKind::kDottedPause, {start, at + 1 - start}, [&] {
-      std::string as(reinterpret_cast<const char*>(text + start), at - start);
-      std::string half = LengthText(e.ticks / 2);
-      std::string message = QuotedText(report, start, at + 1) + " rests " +
-                            LengthName(e.ticks) + ", not " +
-                            LengthName(e.ticks * 3 / 2);
-      if (e.ticks % 2 != 0 || half.empty())
-        return message + ": a pause cannot be dotted";
-      return message + ": write " + as + "," + half + "p";
-    });
-    return;
-  }
-  // A digit after a pause with nothing more changes nothing that is heard.
-  if (LetterIn(text, at, end))
-    ReportMissingComma(report, start, at, end, defaults);
-}
-
-// The byte at e.letterAt, in the element that starts at text[start], is no
-// note or pause letter: it is passed over, and with it the length before it.
-CONV_COLD void ReportPassedOver(Report& report, size_t start) {
-  if (start < report.explainedUpTo)
-    return;  // told already, with its cause
-  const NoteDefaults defaults = report.defaults;
-  const Element e = DecidedAgain(report, start);
-  const uint8_t* text = report.text;
-  size_t size = report.size;
-  size_t at = e.letterAt;
-  int byte = ByteAt(text, size, at);
-  if (at == start && (byte == ',' || byte == ' '))
-    return;
-  if (at == start && byte == '\n') {
-    // A line feed behind a carriage return ends the same line.
-    if (at == 0 || text[at - 1] != '\r')
-      ReportLineBreak(report, at, 1);
-    return;
-  }
-  if (e.lengthOf3) {
-    ReportLengthOf3(report, start, e);
-    return;
-  }
-  if (at > start &&
-      (byte < 0 || byte == ',' || byte == ' ' || IsLineBreak(byte))) {
-    size_t after = at;
-    while (after < size && (text[after] == ' ' || text[after] == '\t' ||
-                            IsLineBreak(text[after])))
-      ++after;
-    if (after >= size) {
-      Warn(report, WarningKind::kCutOff, {start, at - start}, [&] {
-        return QuotedText(report, start, at) +
-               " at the end has no note or pause after it: the ringtone "
-               "seems cut off";
-      });
-      return;
-    }
-    Warn(report, WarningKind::kLostLength, {start, at - start}, [&] {
-      return QuotedText(report, start, at) +
-             " has no note or pause after it: it is not read";
-    });
-    if (IsLineBreak(byte))
-      ReportLineBreakAt(report, at);
-    return;
-  }
-  if (ReportSecondRingtone(report, start))
-    return;
-  size_t end = ElementEnd(text, size, at);
-  auto quoted = [&] { return QuotedText(report, start, end); };
-  Form form = ParseForm(text, start, end);
-  if ((byte >= 'A' && byte <= 'H') || byte == 'P') {
-    Warn(report, WarningKind::kUpperCaseNote, {start, end - start}, [&] {
-      std::string message =
-          quoted() + " is not played: notes are lower-case letters";
-      return form.ok ? message + ": write " + Written(form) : message;
-    });
-    Explain(report, end);
-    return;
-  }
-  if (IsLower(byte) || IsUpper(byte)) {
-    Warn(report, WarningKind::kNotANote, {start, end - start}, [&] {
-      return quoted() + " is not played: notes are a to h, and p is a pause";
-    });
-    Explain(report, end);
-    return;
-  }
-  if (form.ok && at > start) {
-    // A sharp or a dot between the length and the letter.
-    Element heard = NextPlayed(text, size, at + 1, end, defaults);
-    Warn(report, WarningKind::kOutOfOrder, {start, end - start}, [&] {
-      if (heard.kind != ElementKind::kNote || form.letter == 'p')
-        return quoted() + " " + Does(heard) + ": write " + Written(form);
-      return quoted() + " plays " +
-             Plays(NoteOf(heard), heard.ticks, NoteOf(form, defaults),
-                   TicksOf(form, defaults)) +
-             ": write " + Written(form);
-    });
-    Explain(report, end);
-    return;
-  }
-  if (IsDigit(byte)) {
-    // A digit that starts no length, and any more such digits.
-    Element heard = NextPlayed(text, size, at + 1, end, defaults);
-    Warn(report, WarningKind::kLengthDigit, {start, end - start}, [&] {
-      std::string does =
-          heard.kind == ElementKind::kNone ? "is not read" : Does(heard);
-      return quoted() + " " + does + ": lengths are 1, 2, 4, 8, 16 or 32";
-    });
-    // The digits that start no length are all passed over for this.
-    size_t junk = at;
-    while (junk < end && IsDigit(text[junk]) &&
-           DecodeAt(text, size, junk, defaults).letterAt == junk)
-      ++junk;
-    Explain(report, junk);
-    return;
-  }
-  if (at > start) {
-    Warn(report, WarningKind::kLostLength, {start, at + 1 - start}, [&] {
-      return QuotedText(report, start, at + 1) +
-             " has no note or pause letter: it is not read";
-    });
-    return;
-  }
-  if (byte == '#' || byte == '.' || byte == '_' || byte < 0x20 ||
-      byte >= 0x7F) {
-    if (byte == '\t')
-      return;
-    Warn(report, WarningKind::kNotRead, {at, 1}, [&] {
-      std::string message = QuotedText(report, at, at + 1) + " is not read";
-      if (byte == '#' || byte == '_')
-        return message + ": a sharp is written '#' right after the note letter";
-      if (byte == '.')
-        return message +
-               ": a dot is written after the note letter and its "
-               "'#'";
-      return message;
-    });
-  }
-}
-
-// The translation loop's state, kept in locals so that it stays in
-// registers.
-struct Translated {
-  bool ok;
-  size_t pos;
-  size_t used;
-  uint64_t rest;
-};
 
 CONV_INLINE int WriteNote(int64_t note, uint64_t& rest, uint32_t ticks,
                           uint8_t*& out) {
@@ -725,7 +40,7 @@ CONV_INLINE int WriteNote(int64_t note, uint64_t& rest, uint32_t ticks,
 CONV_COLD std::string WhyUnwritable(const uint8_t* text, size_t size,
                                     size_t pos, NoteDefaults defaults,
                                     uint64_t rest) {
-  const Element e = DecodeAt(text, size, pos, defaults);
+  const Element e = LexAt(text, size, pos, defaults);
   int64_t note = NoteOf(e);
   if (note < 0 || note > 127) {
     std::string name(1, static_cast<char>(text[e.letterAt]));
@@ -740,6 +55,19 @@ CONV_COLD std::string WhyUnwritable(const uint8_t* text, size_t size,
   return "";
 }
 
+// Hands the unusual element at text[pos] to its warning, lexed again here
+// by the same lexer, off the translation's path: so the loop keeps in its
+// registers none of the facts only a warning reads.
+CONV_COLD void ReportUnusual(Report& report, size_t pos) {
+  const Element e = LexAt(report.text, report.size, pos, report.defaults);
+  if (e.kind == ElementKind::kNote)
+    ReportNote(report, e);
+  else if (e.kind == ElementKind::kPause)
+    ReportPause(report, e);
+  else
+    ReportPassedOver(report, e);
+}
+
 // Reads and translates one element: what the loop of TranslateNotes does
 // for each. Returns the bytes written, or -1, leaving `pos` and `rest` as
 // they were, when the note cannot be written (WhyUnwritable says why).
@@ -748,12 +76,10 @@ CONV_INLINE int TranslateElement(const uint8_t* text, size_t size, size_t& pos,
                                  uint8_t*& out, uint64_t& rest,
                                  NoteDefaults defaults, Report* report,
                                  std::vector<TextSpan>* notePlaces) {
-  Element e = DecodeElement<kChecked>(text, size, pos, defaults);
+  Element e = LexElement<kChecked>(text, size, pos, defaults);
   if (e.kind == ElementKind::kNote) {
-    if ((e.separator != ',' || (kOddNotes & (1u << e.index)) != 0 ||
-         e.lengthOf3) &&
-        report != nullptr) [[unlikely]]
-      ReportNote(*report, pos);
+    if (Unusual(e) && report != nullptr) [[unlikely]]
+      ReportUnusual(*report, pos);
     int64_t note = NoteOf(e);
     if (note < 0 || note > 127 || rest > kMaxVarLen) [[unlikely]]
       return -1;  // the caller says why, from `pos` and `rest`
@@ -765,16 +91,30 @@ CONV_INLINE int TranslateElement(const uint8_t* text, size_t size, size_t& pos,
   }
   if (e.kind == ElementKind::kPause) {
     rest += e.ticks;
-    if ((e.separator != ',' || e.lengthOf3) && report != nullptr) [[unlikely]]
-      ReportPause(*report, pos);
+    if (Unusual(e) && report != nullptr) [[unlikely]]
+      ReportUnusual(*report, pos);
   } else if (report != nullptr) [[unlikely]] {
-    ReportPassedOver(*report, pos);
+    ReportUnusual(*report, pos);
   }
   pos = e.next;
   return 0;
 }
 
 }  // namespace
+
+DefaultsUsed UsesOfDefaults(const uint8_t* text, size_t size, size_t from,
+                            size_t to, NoteDefaults defaults) {
+  DefaultsUsed used;
+  for (size_t pos = from; pos < to && !(used.octave && used.length);) {
+    Element e = LexAt(text, size, pos, defaults);
+    if (e.kind != ElementKind::kNone && e.letterAt == pos)
+      used.length = true;
+    if (e.kind == ElementKind::kNote && !e.octaveWritten)
+      used.octave = true;
+    pos = e.next > pos ? e.next : pos + 1;
+  }
+  return used;
+}
 
 ElementRead TranslateOneElement(const uint8_t* text, size_t size, size_t pos,
                                 NoteDefaults defaults, uint64_t pendingRest,
@@ -788,7 +128,7 @@ ElementRead TranslateOneElement(const uint8_t* text, size_t size, size_t pos,
 }
 
 NotesRead TranslateNotes(const uint8_t* text, size_t size, size_t pos,
-                         NoteDefaults defaults, std::vector<uint8_t>& track,
+                         NoteDefaults defaults, TrackBytes& track,
                          Report* report, std::vector<TextSpan>* notePlaces) {
   NotesRead read;
   if (report != nullptr)
@@ -827,17 +167,8 @@ NotesRead TranslateNotes(const uint8_t* text, size_t size, size_t pos,
   }
   track.resize(used);
   read.pendingRest = rest;
-  if (read.ok && report != nullptr && pos < size) {
-    size_t after = pos;
-    while (after < size && (text[after] == ' ' || text[after] == '\t' ||
-                            IsLineBreak(text[after])))
-      ++after;
-    if (after < size)
-      Warn(*report, WarningKind::kNotesEndEarly, {pos, 1}, [&] {
-        return "the notes end at this carriage return: " +
-               QuotedText(*report, after, ElementEnd(text, size, after)) +
-               " after it is not read";
-      });
-  }
+  read.end = pos;
+  if (read.ok && report != nullptr && pos < size)
+    ReportNotesEnd(*report, pos);
   return read;
 }

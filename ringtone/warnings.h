@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // A run of bytes of the ringtone text.
@@ -18,8 +17,8 @@ struct TextSpan {
   size_t length;
 };
 
-// The kinds of warning; each has one record, which shows its first place
-// and lists the others.
+// The kinds of warning. A record holds one message of one kind and the
+// places where the same is said.
 enum class WarningKind : uint8_t {
   // In the notes.
   kUnderscore,      // '_' written for '#'
@@ -32,6 +31,7 @@ enum class WarningKind : uint8_t {
   kNoteBSharp,      // b#, which plays b
   kUpperCaseNote,   // an upper-case note letter, not played
   kNotANote,        // a letter that is neither a note nor a pause
+  kFlat,            // a 'b' after a note letter, written for a flat
   kLengthDigit,     // a digit that starts no length
   kLengthOf3,       // a length that starts with 3 but is not 32
   kLostLength,      // a length with no note or pause after it
@@ -54,14 +54,32 @@ enum class WarningKind : uint8_t {
   kOctaveZero,       // notes without an octave digit end up in octave 0
 };
 
+constexpr size_t kWarningKindCount =
+    static_cast<size_t>(WarningKind::kOctaveZero) + 1;
+
+// What each kind of warning says, in the order of the kinds: the one table
+// the lines, the manual page and the tests follow.
+struct WarningKindInfo {
+  WarningKind kind;
+  const char* name;     // shown at the end of each line: [underscore]
+  const char* form;     // the message, words in capitals filled in
+  const char* example;  // a ringtone that draws this warning alone
+  const char* message;  // the message it draws
+};
+extern const WarningKindInfo kWarningKinds[kWarningKindCount];
+
 // A short lower-case name for each kind, such as "underscore".
 [[nodiscard]] const char* KindName(WarningKind kind);
 
 // The most places a warning lists; more are only counted.
 constexpr size_t kMaxPlaces = 1000;
 
-// One warning: its message, about the first of its places, and the places,
-// in text order.
+// The most warnings a conversion records; the places of more are only
+// counted.
+constexpr size_t kMaxWarnings = 1000;
+
+// One warning: its message, true of each of its places, and the places, in
+// text order.
 struct Warning {
   WarningKind kind;
   std::string message;
@@ -86,11 +104,6 @@ struct TextPosition {
 [[nodiscard]] TextPosition PositionAfter(const uint8_t* text, size_t size,
                                          size_t offset, size_t from,
                                          TextPosition known);
-
-// Up to `limit` bytes of text as a warning quotes them, in double quotes:
-// printable ASCII as itself, any other byte as \xNN, and "..." after the
-// quote's last byte when the text is longer.
-[[nodiscard]] std::string Quoted(std::string_view text, size_t limit = 24);
 
 // The byte as a message shows it: itself when printable ASCII, else \xNN.
 void AppendEscaped(uint8_t byte, std::string& out);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,9 +17,9 @@
 namespace {
 
 // The warnings of a ringtone, one line each: "LINE:COLUMN KIND: MESSAGE",
-// with " (N)" for N places, after checking that collecting them leaves the
-// conversion as it is without, and that each record's places lie inside the
-// text, in text order, the first first.
+// with " (N)" for N places of the same message, after checking that collecting
+// them leaves the conversion as it is without, and that each record's places
+// lie inside the text, in text order, the first first.
 std::string WarningsFor(const std::string& text) {
   std::vector<uint8_t> data(text.begin(), text.end());
   Conversion c = ConvertBothWays(data);
@@ -65,87 +70,77 @@ TEST(Warnings, NoneForRingtonesInTheUsualForm) {
     EXPECT_EQ("", WarningsFor(ringtone)) << ringtone;
 }
 
-TEST(Warnings, OneOfEachKind) {
-  const Case cases[] = {
-      {"x:o=5:a_5,c", "1:7 underscore: \"a_5\" plays a5, not a#5: write a#5\n"},
-      {"x:o=5:8e6.,c5#",
-       "1:7 out-of-order: \"8e6.\" plays e6 for an eighth, not a dotted "
-       "eighth: write 8e.6 (2)\n"},
-      {"x:o=5:c.6.,c",
-       "1:7 extra-dot: \"c.6.\" plays c6 for a dotted quarter: a note takes "
-       "one '.', before its octave\n"},
-      {"x:o=5:4p.,c",
-       "1:7 dotted-pause: \"4p.\" rests a quarter, not a dotted quarter: "
-       "write 4p,8p\n"},
-      {"x:o=5:c10,d",
-       "1:7 long-octave: \"c10\" plays c1: an octave is one digit, and \"0\" "
-       "is not read\n"},
-      {"x:o=5:c#d,e",
-       "1:7 missing-comma: \"c#d\": a ',' is missing before \"d\", whose d is "
-       "not played: write c#,d\n"},
-      {"x:o=5:8h,c",
-       "1:7 note-h: \"8h\" plays c6, the note above b5: if h means b, write "
-       "8b\n"},
-      {"x:o=5:b#,c",
-       "1:7 note-b-sharp: \"b#\" plays b5, the same as b: for the note above "
-       "b, write c6\n"},
-      {"x:o=5:C,d",
-       "1:7 upper-case-note: \"C\" is not played: notes are lower-case "
-       "letters: write c\n"},
-      {"x:o=5:c,x",
-       "1:9 not-a-note: \"x\" is not played: notes are a to h, and p is a "
-       "pause\n"},
-      {"x:o=5:64p,c",
-       "1:7 length-digit: \"64p\" rests a quarter: lengths are 1, 2, 4, 8, 16 "
-       "or 32\n"},
-      {"x:o=5:33c,d",
-       "1:7 length-of-3: \"33c\" plays c5 for a 32nd: lengths are 1, 2, 4, 8, "
-       "16 or 32\n"},
-      {"x:o=5:8,c",
-       "1:7 lost-length: \"8\" has no note or pause after it: it is not "
-       "read\n"},
-      {"x:o=5:c,4",
-       "1:9 cut-off: \"4\" at the end has no note or pause after it: the "
-       "ringtone seems cut off\n"},
-      {"x:o=5:c,#d",
-       "1:9 not-read: \"#\" is not read: a sharp is written '#' right after "
-       "the note letter\n"},
-      {"x:o=5:c,d,\r\nmore",
-       "1:11 notes-end-early: the notes end at this carriage return: \"more\" "
-       "after it is not read\n"},
-      {"x:o=5:c,\nd",
-       "1:9 next-line-read: \"d\" on the next line is read as notes too: the "
-       "notes go on after a line break\n"},
-      {"x:o=5:", "1:7 no-notes: nothing plays: the ringtone has no notes\n"},
-      {"x:o=5:c,y:d=4,o=5:d",
-       "1:9 second-ringtone: \"y:d=4,o=5:\" seems to start another ringtone: "
-       "its name and settings are read as notes of this one\n"},
-      {"Artist: Song:d=4,o=5:c",
-       "1:7 colon-in-name: the name seems to hold a ':': the settings are "
-       "read from \" Song\", and \"d=4,o=5:\" as notes\n"},
-      {"x:D=8,o=5:c",
-       "1:3 setting-not-read: \"D=8\" is not read: keys are lower-case: notes "
-       "without a length last a quarter, not an eighth: write d=8\n"},
-      {"x:o=5,b=90bpm:c",
-       "1:7 key-in-text: \"b=90bpm\" plays at 63 beats per minute, not 90: "
-       "write b=90\n"},
-      {"x:o=5,o=6:c",
-       "1:7 repeated-key: o is given 2 times: the last, \"o=6\", counts: every "
-       "note without an octave digit is in octave 6\n"},
-      {"x:o=5,x=1:c",
-       "1:7 unknown-setting: \"x=1\" is not read: settings are d, o and b\n"},
-      {"x:d=5,o=5:c",
-       "1:3 odd-length: \"d=5\": notes without a length last 384 ticks, which "
-       "no written length gives: lengths are 1, 2, 4, 8, 16 or 32\n"},
-      {"x:o=5,b=3:c",
-       "1:7 tempo-out-of-range: \"b=3\" plays at about 3.6 beats per minute, "
-       "the slowest a MIDI file holds, not 3\n"},
-      {"x:d=4:c",
-       "1:3 octave-zero: the settings have no o: every note without an octave "
-       "digit is in octave 0 (MIDI 0 to 11)\n"},
+// Each kind's row of the table: its example draws that warning alone, with
+// the message the table gives.
+TEST(Warnings, OneOfEachKindAsTheTableSays) {
+  std::vector<std::string> names;
+  for (size_t k = 0; k < kWarningKindCount; ++k) {
+    const WarningKindInfo& info = kWarningKinds[k];
+    EXPECT_EQ(k, static_cast<size_t>(info.kind)) << info.name;
+    EXPECT_STREQ(info.name, KindName(info.kind));
+    std::string lines = WarningsFor(info.example);
+    EXPECT_EQ(std::string(info.name) + ": " + info.message + "\n",
+              lines.substr(lines.find(' ') + 1))
+        << info.example;
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), '\n')) << lines;
+    names.emplace_back(info.name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names.end(), std::adjacent_find(names.begin(), names.end()));
+}
+
+// The manual page lists each kind as the table has it: the example, its
+// message and the kind's name, as roff writes them.
+TEST(Warnings, TheManualPageListsEachKindAsTheTableSays) {
+  std::ifstream file(std::string(CONV_SOURCE_DIR) + "/doc/conv.1");
+  std::stringstream page;
+  page << file.rdbuf();
+  auto roff = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '\\')
+        out += "\\(rs";
+      else if (c == '\r')
+        out += "\\(rsr";
+      else if (c == '\n')
+        out += "\\(rsn";
+      else
+        out += c;
+    }
+    return out;
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(c.lines, WarningsFor(c.text)) << c.text;
+  for (const WarningKindInfo& info : kWarningKinds) {
+    std::string entry = ".TP\n.B \"" + roff(info.example) + "\"\n\\&" +
+                        roff(info.message) + " [" + info.name + "]\n";
+    EXPECT_NE(std::string::npos, page.str().find(entry)) << entry;
+  }
+}
+
+// So does the README's table of kinds, in Markdown.
+TEST(Warnings, TheReadmeListsEachKindAsTheTableSays) {
+  std::ifstream file(std::string(CONV_SOURCE_DIR) + "/README.md");
+  std::stringstream readme;
+  readme << file.rdbuf();
+  auto markdown = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '\r')
+        out += "\\r";
+      else if (c == '\n')
+        out += "\\n";
+      else if (c == '|')
+        out += "\\|";
+      else
+        out += c;
+    }
+    return out;
+  };
+  for (const WarningKindInfo& info : kWarningKinds) {
+    std::string row = std::string("| `") + info.name + "` | `" +
+                      markdown(info.example) + "` | " + markdown(info.message) +
+                      " |\n";
+    EXPECT_NE(std::string::npos, readme.str().find(row)) << row;
+  }
 }
 
 // Ringtones as people write and share them, each with what plays
@@ -154,7 +149,9 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
   const Case cases[] = {
       // '_' for '#' loses the octave digit too.
       {"Spooky:d=4,o=5,b=225:2g_5,2c_6,2g_5,f_6",
-       "1:22 underscore: \"2g_5\" plays g5, not g#5: write 2g#5 (4)\n"},
+       "1:22 underscore: \"2g_5\" plays g5, not g#5: write 2g#5 (2)\n"
+       "1:27 underscore: \"2c_6\" plays c5, not c#6: write 2c#6\n"
+       "1:37 underscore: \"f_6\" plays f5, not f#6: write f#6\n"},
       {"Ragtime:d=4,o=5,b=140:8d,8d#,8e,c6,8e,2c.6,8c6,e6,8h,d6,2c6,4p.,8d",
        "1:51 note-h: \"8h\" plays c6, the note above b5: if h means b, write "
        "8b\n"
@@ -181,9 +178,13 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
        "plays g4 for 213 ticks, not an eighth: write 16p,8g4\n"},
       {"Typos:d=16,o=6,b=125:d65,c10,c.6.,16g#..,F#,p6,a",
        "1:22 long-octave: \"d65\" plays d6: an octave is one digit, and \"5\" "
-       "is not read (2)\n"
+       "is not read\n"
+       "1:26 long-octave: \"c10\" plays c1: an octave is one digit, and \"0\" "
+       "is not read\n"
        "1:30 extra-dot: \"c.6.\" plays c6 for a dotted 16th: a note takes one "
-       "'.', before its octave (2)\n"
+       "'.', before its octave\n"
+       "1:35 extra-dot: \"16g#..\" plays g#6 for a dotted 16th: a note takes "
+       "one '.', before its octave\n"
        "1:42 upper-case-note: \"F#\" is not played: notes are lower-case "
        "letters: write f#\n"},
       // "Bpm" after a tempo read right, and "p6", change nothing heard.
@@ -230,13 +231,15 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
       {"Tiny:d=4,o=5,b=100:256c,d",
        "1:20 length-digit: \"256c\" plays c5 for a quarter: lengths are 1, 2, "
        "4, 8, 16 or 32\n"},
+      // No fix is offered that would draw a warning of its own: "5d".
       {"Keys:d=4,o=5,b=100:c65d,e",
        "1:20 missing-comma: \"c65d\": a ',' is missing before \"5d\", which "
-       "plays d5 for a quarter: write c6,5d\n"},
+       "plays d5 for a quarter\n"},
       // A next line that is no notes is reported once, as a whole.
       {"Theme:d=4,o=5,b=100:c,d,e\nfrom the film",
-       "1:26 next-line-read: \"from\" on the next line is read as notes too: "
-       "the notes go on after a line break\n"},
+       "1:26 next-line-read: \"from the film\" on the next line is read as "
+       "notes too: it plays f5, c6 and f5 (its f, h and f): the notes go on "
+       "after a line break\n"},
       {"Medley:d=4,o=5,b=125:c,d,\nHappyBirthdayToYou:d=4,o=5,b=100:e,f",
        "2:1 second-ringtone: \"HappyBirthdayToYou:d=4,o...\" seems to start "
        "another ringtone: its name and settings are read as notes of this "
@@ -262,12 +265,19 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
 TEST(Warnings, QuoteBytesAsTheyCanBeSearchedFor) {
   const Case cases[] = {
       // A byte of 0x7F and others not printable are shown as \xNN.
-      {"x:o=5:c,\x7f,e,\x1b", "1:9 not-read: \"\\x7f\" is not read (2)\n"},
-      {"x:o=5:c,\xc3\xa9", "1:9 not-read: \"\\xc3\" is not read (2)\n"},
-      // Also in what to write.
+      {"x:o=5:c,\x7f,e,\x1b",
+       "1:9 not-read: \"\\x7f\" is not read\n"
+       "1:13 not-read: \"\\x1b\" is not read\n"},
+      // A character of two bytes in UTF-8 is one place; a byte alone is one.
+      {"x:o=5:c,\xc3\xa9", "1:9 not-read: \"\\xc3\\xa9\" is not read\n"},
+      {"x:o=5:c,\xc3,\xe2\x82\xac",
+       "1:9 not-read: \"\\xc3\" is not read\n"
+       "1:11 not-read: \"\\xe2\\x82\\xac\" is not read\n"},
+      // Also in what is missing; no fix is offered with a byte in it that
+      // would be read as a separator.
       {"x:o=5:eg\xc2,f",
        "1:7 missing-comma: \"eg\\xc2\": a ',' is missing before \"g\\xc2\", "
-       "whose g is not played: write e,g\\xc2\n"},
+       "whose g is not played\n"},
       // Quotes stop after 24 bytes. The d and b in the text are read as
       // 0, the default, which changes nothing.
       {"x:o=5,abcdefghijklmnopqrstuvw=1:c",
@@ -296,8 +306,9 @@ TEST(Warnings, CountEveryPlaceOfAKind) {
     many += "C,";
   std::vector<uint8_t> data(many.begin(), many.end());
   Conversion c = ConvertRingtone(data.data(), data.size());
-  // That nothing plays follows from it, and is not said again.
-  ASSERT_EQ(1u, c.warnings.size());
+  // That nothing plays is said too, though it follows from it.
+  ASSERT_EQ(2u, c.warnings.size());
+  EXPECT_EQ(WarningKind::kNoNotes, c.warnings[1].kind);
   EXPECT_EQ(1500u, c.warnings[0].count);
   ASSERT_EQ(kMaxPlaces, c.warnings[0].places.size());
   EXPECT_EQ(6u + 2 * 999, c.warnings[0].places.back().offset);
@@ -308,9 +319,9 @@ TEST(Warnings, CountLinesEndedByCarriageReturnLineFeedOrBoth) {
   const Case cases[] = {
       {"x:o=5:c\rd\rC",
        "1:8 next-line-read: \"d\" on the next line is read as notes too: the "
-       "notes go on after a line break (2)\n"
-       "3:1 upper-case-note: \"C\" is not played: notes are lower-case "
-       "letters: write c\n"},
+       "notes go on after a line break\n"
+       "2:2 next-line-read: \"C\" on the next line is read as notes, but none "
+       "of it plays: the notes go on after a line break\n"},
       // A warning at a CR LF stands on the line the pair ends.
       {"x:o=5:c,d\r\ne,f_,x\r\n",
        "1:10 next-line-read: \"e\" on the next line is read as notes too: the "
@@ -321,11 +332,15 @@ TEST(Warnings, CountLinesEndedByCarriageReturnLineFeedOrBoth) {
       // An empty line's break is told with the one before it.
       {"x:o=5:c,\nd,\n\nC",
        "1:9 next-line-read: \"d\" on the next line is read as notes too: the "
-       "notes go on after a line break (2)\n"
-       "4:1 upper-case-note: \"C\" is not played: notes are lower-case "
-       "letters: write c\n"},
+       "notes go on after a line break\n"
+       "2:3 next-line-read: \"C\" on the next line is read as notes, but none "
+       "of it plays: the notes go on after a line break\n"},
       {"x:o=5:c,\n\rd",
        "2:1 notes-end-early: the notes end at this carriage return: \"d\" "
+       "after it is not read\n"},
+      // Spaces and tabs on an empty line before the carriage return.
+      {"x:o=5:c,\n\t\rd",
+       "2:2 notes-end-early: the notes end at this carriage return: \"d\" "
        "after it is not read\n"},
   };
   for (const Case& c : cases)
@@ -344,7 +359,7 @@ TEST(Warnings, TellHostileTextInOnePass) {
   } cases[] = {
       // Without commas, a message looks at 32 bytes of an element, and
       // each warning tells of those.
-      {"x:o=5:", "cd", "missing-comma", 30841},
+      {"x:o=5:", "cd", "missing-comma", 30840},
       {"x:o=5:", "x", "not-a-note", 32768},
       {"x:o=5:", "c;", "", 0},
       {"x:o=5:", "C,", "upper-case-note", 524285},
@@ -373,6 +388,397 @@ TEST(Warnings, TellHostileTextInOnePass) {
     EXPECT_STREQ(c.kind, KindName(conversion.warnings[0].kind)) << c.unit;
     EXPECT_EQ(c.count, conversion.warnings[0].count) << c.unit;
   }
+}
+
+// Ringtones to hold every warning against the rules: each example and
+// fixture, and a set generated from the forms people write, right and
+// wrong, in every order.
+std::vector<std::string> RingtonesToCheck() {
+  std::vector<std::string> texts;
+  for (const char* folder :
+       {"/examples", "/examples/warnings", "/tests/fixtures"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::string(CONV_SOURCE_DIR) + folder)) {
+      if (entry.path().extension() != ".txt")
+        continue;
+      std::ifstream file(entry.path(), std::ios::binary);
+      std::stringstream text;
+      text << file.rdbuf();
+      texts.push_back(text.str());
+    }
+  }
+  for (const WarningKindInfo& info : kWarningKinds)
+    texts.emplace_back(info.example);
+  const char* const settings[] = {
+      "d=4,o=5,b=120", "o=5",         "d=8,o=6,b=90bpm", "d=4,b=120",
+      "o=0",           "D=8,O=5,o=4", "d=16,o=5,o=6",    "d=3,o=5,b=2"};
+  const char* const lengths[] = {"",   "",   "1", "2", "4", "8",
+                                 "16", "32", "3", "6", "64"};
+  const char* const letters[] = {"a", "b", "c", "d", "e", "f", "g", "h",
+                                 "p", "p", "A", "C", "H", "P", "x", "i"};
+  const char* const marks[] = {"",   "",  "",  "#", "_",  ".",  "b",  "#.",
+                               "..", "8", "9", "0", "10", "5#", "6.", "b5"};
+  const char* const separators[] = {",", ",", ",",  ", ",   "",
+                                    " ", ";", "\n", "\r\n", ",\r\n"};
+  std::mt19937 random(20261213);
+  auto pick = [&](const auto& choices) {
+    return choices[random() % std::size(choices)];
+  };
+  for (int n = 0; n < 3000; ++n) {
+    std::string text = std::string("Tune:") + pick(settings) + ":";
+    int elements = 1 + static_cast<int>(random() % 8);
+    for (int e = 0; e < elements; ++e) {
+      text += pick(lengths);
+      text += pick(letters);
+      text += pick(marks);
+      if (e + 1 < elements)
+        text += pick(separators);
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// What a message tells to write, if anything: the text after its last
+// "write ", where that is an element or a setting rather than advice.
+std::string FixIn(const std::string& message) {
+  size_t at = message.rfind("write ");
+  if (at == std::string::npos)
+    return "";
+  std::string fix = message.substr(at + 6);
+  if (fix.find_first_of(" '\"") != std::string::npos)
+    return "";
+  return fix;
+}
+
+// Whether [offset, offset + length) and [from, to) share a byte; an empty
+// place stands on its offset.
+bool Overlaps(const TextSpan& place, size_t from, size_t to) {
+  return place.offset < to &&
+         place.offset + std::max<size_t>(place.length, 1) > from;
+}
+
+// A fix written in place of a warning's place draws no warning there that
+// was not there before: of another kind, or of that kind again.
+TEST(Warnings, AFixDrawsNoWarningOfItsOwn) {
+  size_t fixes = 0;
+  for (const std::string& text : RingtonesToCheck()) {
+    std::vector<uint8_t> data(text.begin(), text.end());
+    Conversion c = ConvertRingtone(data.data(), data.size());
+    for (const Warning& warning : c.warnings) {
+      std::string fix = FixIn(warning.message);
+      if (fix.empty())
+        continue;
+      for (size_t p = 0; p < warning.places.size() && p < 3; ++p) {
+        TextSpan place = warning.places[p];
+        std::string fixed = text.substr(0, place.offset) + fix +
+                            text.substr(place.offset + place.length);
+        std::vector<uint8_t> bytes(fixed.begin(), fixed.end());
+        Conversion after = ConvertRingtone(bytes.data(), bytes.size());
+        ++fixes;
+        for (const Warning& w : after.warnings) {
+          if (w.kind == WarningKind::kNoNotes)
+            continue;
+          bool there = false;
+          for (const Warning& was : c.warnings) {
+            for (const TextSpan& at : was.places)
+              there = there ||
+                      (was.kind == w.kind &&
+                       Overlaps(at, place.offset, place.offset + place.length));
+          }
+          for (const TextSpan& at : w.places)
+            EXPECT_FALSE(
+                Overlaps(at, place.offset, place.offset + fix.size()) && !there)
+                << "\"" << text << "\" fixed as \"" << fixed
+                << "\": " << KindName(w.kind) << ": " << w.message;
+        }
+      }
+    }
+  }
+  EXPECT_GT(fixes, 1000u);
+}
+
+// A message that says text "is not played" or "is not read" is said of
+// text none of whose notes plays: no note written starts inside its place.
+TEST(Warnings, TextThatPlaysIsNeverCalledNotPlayed) {
+  size_t said = 0;
+  for (const std::string& text : RingtonesToCheck()) {
+    std::vector<uint8_t> data(text.begin(), text.end());
+    Conversion c =
+        ConvertRingtone(data.data(), data.size(), ConvertOptions{true, true});
+    for (const Warning& warning : c.warnings) {
+      const std::string& m = warning.message;
+      size_t close = m[0] == '"' ? m.find('"', 1) : std::string::npos;
+      if (close == std::string::npos)
+        continue;
+      std::string after = m.substr(close + 1);
+      if (after.rfind(" is not played", 0) != 0 &&
+          after.rfind(" is not read", 0) != 0 &&
+          after.find("none of it plays") == std::string::npos)
+        continue;
+      ++said;
+      for (const TextSpan& place : warning.places) {
+        // The next line is told of at the line break before it.
+        size_t from = place.offset;
+        size_t to = place.offset + place.length;
+        if (warning.kind == WarningKind::kNextLineRead) {
+          size_t end = text.find_first_of("\r\n", to);
+          to = end == std::string::npos ? text.size() : end;
+        }
+        for (const TextSpan& note : c.notes)
+          EXPECT_FALSE(note.offset >= from && note.offset < to)
+              << text << ": " << m << " yet a note plays at " << note.offset;
+      }
+    }
+  }
+  EXPECT_GT(said, 100u);
+}
+
+// Where nothing heard differs from what the text most likely means, there
+// is no warning: a setting whose every use is overridden, white space in
+// the settings, and what the table of the usual form does not hold.
+TEST(Warnings, NoneWhereNothingHeardDiffers) {
+  const char* const ringtones[] = {
+      "x:d=4,\to=5,b=120:c",
+      "x:d=4,o=5,\tb=120 :c",
+      "x:d=4,\no=5:c",
+      "x:o=5,\vb=120:c",
+      // Every note has its own octave digit, or its own length.
+      "x:d=4,b=120:c5,d5",
+      "x:D=8,o=5:4c,8p,16d",
+      "x:o=5,o=6:c5,p",
+      "x:d=4,O=5:c6,d6",
+      "x:d=0,o=5:8c,4p",
+      "x:d=5,o=5:2c",
+      // Only pauses: what notes would do is not heard.
+      "x:o=0:p,4p",
+  };
+  for (const char* ringtone : ringtones)
+    EXPECT_EQ("", WarningsFor(ringtone)) << ringtone;
+}
+
+// The cases of a kind at its limits and both sides of each boundary, note
+// and pause, first and last letter: each as the message that is true of
+// it, or none.
+TEST(Warnings, KindsAtTheirLimits) {
+  const Case cases[] = {
+      // The last octave, and one past it.
+      {"x:o=5:b9,c9", ""},
+      {"x:o=5:c10,d",
+       "1:7 long-octave: \"c10\" plays c1: an octave is one digit, and \"0\" "
+       "is not read\n"},
+      {"x:o=5:b99,d",
+       "1:7 long-octave: \"b99\" plays b9: an octave is one digit, and \"9\" "
+       "is not read\n"},
+      // The longest and shortest lengths, and past them, note and pause.
+      {"x:o=5:1c,32c,1p,32p,16c,16p", ""},
+      {"x:o=5:64c,d",
+       "1:7 length-digit: \"64c\" plays c5 for a quarter: lengths are 1, 2, 4, "
+       "8, 16 or 32\n"},
+      {"x:o=5:33p,c",
+       "1:7 length-of-3: \"33p\" rests a 32nd: lengths are 1, 2, 4, 8, 16 or "
+       "32\n"},
+      {"x:o=5:31c,d",
+       "1:7 length-of-3: \"31c\" plays c5 for a 32nd: lengths are 1, 2, 4, 8, "
+       "16 or 32\n"},
+      {"x:o=5:3c,d",
+       "1:7 length-of-3: \"3c\" is not played: lengths are 1, 2, 4, 8, 16 or "
+       "32\n"},
+      // First and last letters, upper case and not notes.
+      {"x:o=5:a_,g_,c",
+       "1:7 underscore: \"a_\" plays a5, not a#5: write a#\n"
+       "1:10 underscore: \"g_\" plays g5, not g#5: write g#\n"},
+      {"x:o=5:A,c",
+       "1:7 upper-case-note: \"A\" is not played: notes are lower-case "
+       "letters: write a\n"},
+      {"x:o=5:G,c",
+       "1:7 upper-case-note: \"G\" is not played: notes are lower-case "
+       "letters: write g\n"},
+      // H is b in German; its fix is not an h, which warns.
+      {"x:o=5:a,H,c6",
+       "1:9 upper-case-note: \"H\" is not played: notes are lower-case "
+       "letters: if H means b, write b\n"},
+      {"x:o=5:P,c",
+       "1:7 upper-case-note: \"P\" is not played: notes are lower-case "
+       "letters: write p\n"},
+      {"x:o=5:I,c",
+       "1:7 not-a-note: \"I\" is not played: notes are a to h, and p is a "
+       "pause\n"},
+      {"x:o=5:c,i",
+       "1:9 not-a-note: \"i\" is not played: notes are a to h, and p is a "
+       "pause\n"},
+      {"x:o=5:c,z",
+       "1:9 not-a-note: \"z\" is not played: notes are a to h, and p is a "
+       "pause\n"},
+      // Words: what of them plays is said, never that they are not played.
+      {"x:d=4,o=5,b=120:c,d,e,This is a nice song",
+       "1:23 not-a-note: \"This is a nice song\" plays c6, a5, c5 and g5 (its "
+       "h, a, c and g), and the rest is not read: notes are a to h, and p is "
+       "a pause\n"},
+      {"x:d=4,o=5,b=120:c,d,e,\nThis is a nice song",
+       "1:23 next-line-read: \"This is a nice song\" on the next line is read "
+       "as notes too: it plays c6, a5, c5 and g5 (its h, a, c and g): the "
+       "notes go on after a line break\n"},
+      {"x:o=5:c,Eb,d",
+       "1:9 upper-case-note: \"Eb\" plays b5 (its b), and the rest is not "
+       "read: notes are lower-case letters\n"},
+      // Two words are words; a sharp that plays is named with its letter.
+      {"x:o=5:c,Hi there",
+       "1:9 upper-case-note: \"Hi there\" plays c6 and e5 (its h and e), and "
+       "the rest is not read: notes are lower-case letters\n"},
+      // A sentence is read up to 64 bytes; a pause in it is a rest.
+      {"x:o=5:c,Somewhere over the rainbow",
+       "1:9 not-a-note: \"Somewhere over the rainb...\" plays e5, c6, e5, "
+       "e5, c6, a5 and 1 more (its e, h, e, e, h, a and 1 more), and the rest "
+       "is not read: notes are a to h, and p is a pause\n"},
+      {"x:o=5:c,Happy birthday",
+       "1:9 upper-case-note: \"Happy birthday\" plays a5, a rest, b5, c6 and "
+       "a5 (its a, p, b, h and a), and the rest is not read: notes are "
+       "lower-case letters\n"},
+      {"x:o=5:c,Xc#",
+       "1:9 not-a-note: \"Xc#\" plays c#5 (its c#), and the rest is not read: "
+       "notes are a to h, and p is a pause\n"},
+      // What plays after a letter lost to a missing comma is said.
+      {"x:o=5:cd8e",
+       "1:7 missing-comma: \"cd8e\": a ',' is missing before \"d8e\", whose d "
+       "is not played: the rest plays e5 (its e)\n"},
+      // A pair that is no character in UTF-8 (an overlong form) is two
+      // bytes.
+      {"x:o=5:c,\xc0\xaf",
+       "1:9 not-read: \"\\xc0\" is not read\n"
+       "1:10 not-read: \"\\xaf\" is not read\n"},
+      // Flats: the note below, in the octave below for c.
+      {"x:o=5:c,eb d",
+       "1:9 flat: \"eb\" plays e5, not d#5: a 'b' after a note is no flat: for "
+       "e flat, write d#\n"},
+      {"x:o=5:8eb5,c",
+       "1:7 flat: \"8eb5\" plays e5, not d#5: a 'b' after a note is no flat: "
+       "for e flat, write 8d#5\n"},
+      {"x:o=5:ab,cb,fb.,c",
+       "1:7 flat: \"ab\" plays a5, not g#5: a 'b' after a note is no flat: for "
+       "a flat, write g#\n"
+       "1:10 flat: \"cb\" plays c5, not b4: a 'b' after a note is no flat: for "
+       "c flat, write b4\n"
+       "1:13 flat: \"fb.\" plays f5 for a quarter, not e5 for a dotted "
+       "quarter: a 'b' after a note is no flat: for f flat, write e.\n"},
+      {"x:o=0:cb,c0",
+       "1:3 octave-zero: \"o=0\": every note without an octave digit is in "
+       "octave 0 (MIDI 0 to 11)\n"
+       "1:7 flat: \"cb\" plays c0, not b-1: a 'b' after a note is no flat\n"},
+      // h is no note with a flat: a 'b' after it is a lost letter.
+      {"x:o=5:a,hb,c",
+       "1:9 note-h: \"h\" plays c6, the note above b5: if h means b\n"
+       "1:9 missing-comma: \"hb\": a ',' is missing before \"b\", whose b is "
+       "not played\n"},
+      // A missing comma before a length, far from the default octave.
+      {"x:o=5:8c8d",
+       "1:7 missing-comma: \"8c8d\": a ',' is missing before \"8d\": \"8c8\" "
+       "plays c8, and \"d\" is not played: write 8c,8d\n"},
+      {"x:o=5:8c16d",
+       "1:7 missing-comma: \"8c16d\": a ',' is missing before \"16d\": \"8c1\" "
+       "plays c1, and \"6d\" plays d5 (its d): write 8c,16d\n"},
+      {"x:o=5:8c4d",
+       "1:7 missing-comma: \"8c4d\": a ',' is missing before \"d\", whose d is "
+       "not played: write 8c4,d\n"},
+      {"x:o=5:8p16c",
+       "1:7 missing-comma: \"8p16c\": a ',' is missing before \"16c\", which "
+       "plays c5 for a quarter, not a 16th: write 8p,16c\n"},
+      // A unit written in capitals after the key, as in "BPM".
+      {"x:o=5,BPM=90:c",
+       "1:7 setting-not-read: \"BPM=90\" is not read: keys are lower-case: it "
+       "plays at 63 beats per minute, not 90: write b=90\n"},
+      // A second ringtone with settings of more than 32 bytes.
+      {"x:o=5:c,Next:d=16,o=6,b=125,e=123456789012345:c",
+       "1:9 second-ringtone: \"Next:d=16,o=6,b=125,e=12...\" seems to start "
+       "another ringtone: its name and settings are read as notes of this "
+       "one\n"},
+      // A stray dot, and a UTF-8 sequence cut short: its bytes one by one.
+      {"x:o=5:c,.d",
+       "1:9 not-read: \".\" is not read: a dot is written after the note "
+       "letter and its '#'\n"},
+      {"x:o=5:c,\xe2\x82,d",
+       "1:9 not-read: \"\\xe2\" is not read\n"
+       "1:10 not-read: \"\\x82\" is not read\n"},
+      // The next line quoted without the spaces that end it.
+      {"x:o=5:c,d\nfrom the film  ",
+       "1:10 next-line-read: \"from the film\" on the next line is read as "
+       "notes too: it plays f5, c6 and f5 (its f, h and f): the notes go on "
+       "after a line break\n"},
+      // Spaces before the '=' are the writer's: the number is after it.
+      {"x:o=5,b =90:c",
+       "1:7 setting-not-read: \"b =90\" reads as b=0: it plays at 63 beats "
+       "per minute, not 90: write b=90\n"},
+      // A pause lost to a missing comma; a length before a line break, and
+      // one before a byte that is no letter.
+      {"x:o=5:8c#pd",
+       "1:7 missing-comma: \"8c#pd\": a ',' is missing before \"pd\", whose "
+       "pause is not read\n"},
+      {"x:o=5:c,8\nd",
+       "1:9 lost-length: \"8\" has no note or pause after it: it is not "
+       "read\n"
+       "1:10 next-line-read: \"d\" on the next line is read as notes too: the "
+       "notes go on after a line break\n"},
+      {"x:o=5:c,8#,d",
+       "1:9 lost-length: \"8#\" has no note or pause letter: it is not "
+       "read\n"},
+      // The tempo at both ends of what a MIDI file holds, and past them.
+      {"x:o=5,b=4,b=60000000:c",
+       "1:11 repeated-key: b is given 2 times: the last, \"b=60000000\", "
+       "counts: it plays at 60000000 beats per minute\n"},
+      {"x:o=5,b=60000000:c", ""},
+      // The same where the settings are not in the usual form.
+      {"x:o=5, b=60000000:c", ""},
+      {"x:o=5,b=4:c", ""},
+      {"x:o=5,b=60000001:c",
+       "1:7 tempo-out-of-range: \"b=60000001\" plays at 60000000 beats per "
+       "minute, the fastest a MIDI file holds\n"},
+      {"x:o=5,b=3:c",
+       "1:7 tempo-out-of-range: \"b=3\" plays at about 3.6 beats per minute, "
+       "the slowest a MIDI file holds, not 3\n"},
+      // Zero and negative values, alone and repeated.
+      {"x:o=5,b=-5:c",
+       "1:7 zero-setting: \"b=-5\" is read as the default: it plays at 63 "
+       "beats per minute\n"},
+      {"x:o=5,d=-1,d=4:c",
+       "1:12 repeated-key: d is given 2 times: the last, \"d=4\", counts: "
+       "notes without a length last a quarter\n"},
+      {"x:o=5,d=4,d=0:c",
+       "1:11 repeated-key: d is given 2 times: the last, \"d=0\", counts: "
+       "notes without a length last a quarter\n"},
+      // A pause without a length uses the default length too; one with a
+      // length does not.
+      {"x:d=5,o=5:2c,p",
+       "1:3 odd-length: \"d=5\": notes without a length last 384 ticks, which "
+       "no written length gives: lengths are 1, 2, 4, 8, 16 or 32\n"},
+      {"x:d=5,o=5:2c,4p", ""},
+      // The default length at 32 and past it.
+      {"x:o=5,d=32:c", ""},
+      {"x:o=5,d=33:c",
+       "1:7 odd-length: \"d=33\": notes without a length last 58 ticks, which "
+       "no written length gives: lengths are 1, 2, 4, 8, 16 or 32\n"},
+      // All of a line after a carriage return is lost, and more lines.
+      {"x:o=5:c,d,\r\ne,f\r\n",
+       "1:11 notes-end-early: the notes end at this carriage return: \"e,f\" "
+       "after it is not read\n"},
+      {"x:o=5:c,d,\r\ne,f\r\ng",
+       "1:11 notes-end-early: the notes end at this carriage return: \"e,f\" "
+       "and the lines after it are not read\n"},
+      // Nothing plays, though each element is told of already.
+      {"x:d=4,o=5,b=120:C,D,8E,P,C#",
+       "1:17 upper-case-note: \"C\" is not played: notes are lower-case "
+       "letters: write c\n"
+       "1:17 no-notes: nothing plays: none of the notes is read as a note\n"
+       "1:19 upper-case-note: \"D\" is not played: notes are lower-case "
+       "letters: write d\n"
+       "1:21 upper-case-note: \"8E\" is not played: notes are lower-case "
+       "letters: write 8e\n"
+       "1:24 upper-case-note: \"P\" is not played: notes are lower-case "
+       "letters: write p\n"
+       "1:26 upper-case-note: \"C#\" is not played: notes are lower-case "
+       "letters: write c#\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.lines, WarningsFor(c.text)) << c.text;
 }
 
 }  // namespace

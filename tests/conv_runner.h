@@ -182,8 +182,8 @@ class ConvPosix : public Conv {
  protected:
   // Runs conv in the work folder with standard error on a terminal
   // `columns` wide and standard output discarded, with the environment
-  // variables `env` ("NAME=VALUE") set and NO_COLOR and TERM otherwise
-  // unset. Returns what the terminal showed, its line ends as "\n".
+  // variables `env` ("NAME=VALUE") set and NO_COLOR, TERM and the locale
+  // otherwise unset. Returns what the terminal showed, its line ends as "\n".
   std::string RunOnTerminal(const std::vector<std::string>& args,
                             const std::vector<std::string>& env,
                             unsigned short columns = 80) {
@@ -199,8 +199,9 @@ class ConvPosix : public Conv {
       if (null < 0 || dup2(null, STDOUT_FILENO) < 0 ||
           chdir(Path("work").c_str()) != 0)
         _exit(127);
-      unsetenv("NO_COLOR");
-      unsetenv("TERM");
+      for (const char* name :
+           {"NO_COLOR", "TERM", "LC_ALL", "LC_CTYPE", "LANG"})
+        unsetenv(name);
       for (const std::string& pair : env)
         putenv(const_cast<char*>(pair.c_str()));
       std::vector<char*> argv;

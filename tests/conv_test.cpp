@@ -325,6 +325,8 @@ TEST_F(Conv, ChoosesTheDirectionByTheLastExtension) {
       {".txt", ".txt", "", "",
        "a '.' at the start of the name does not begin an extension"},
       {"song", "song", "", "", "the name has no extension .txt or .mid"},
+      // A '.' at the start of a folder's name, not of the file's.
+      {"song", "./song", "", "", "the name has no extension .txt or .mid"},
       {"song.wav", "song.wav", "", "",
        "the extension is neither .txt nor .mid"},
       {"song.midi", "song.midi", "", "",
@@ -520,13 +522,13 @@ TEST_F(ConvPosix, ShowsWhereOnATerminalAndOnlyTheLinesElsewhere) {
   Write("t.txt", "x:o=5:c,a_5,d\n");
   const std::string line =
       "t.txt:1:9: warning: \"a_5\" plays a5, not a#5: "
-      "write a#5\n";
+      "write a#5 [underscore]\n";
   const std::string excerpt =
       "  x:o=5:c,a_5,d\n"
       "          ";
   const std::string coloured =
       "t.txt:1:9: \x1b[1;35mwarning:\x1b[0m \"a_5\" plays a5, not a#5: write "
-      "a#5\n" +
+      "a#5 [underscore]\n" +
       excerpt + "\x1b[1;32m^~~\x1b[0m\n";
   EXPECT_EQ(coloured, RunOnTerminal({"t.txt"}, {"TERM=xterm"}));
   // An empty NO_COLOR, or no TERM at all, asks for nothing.
@@ -544,12 +546,89 @@ TEST_F(ConvPosix, ShowsWhereOnATerminalAndOnlyTheLinesElsewhere) {
   for (int i = 0; i < 60; ++i)
     tune += "c,";
   Write("long.txt", tune + "a_5,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d");
-  std::string shown = RunOnTerminal({"long.txt"}, {"TERM=dumb"}, 40);
+  std::string shown =
+      RunOnTerminal({"long.txt"}, {"TERM=dumb", "LC_ALL=C"}, 40);
   EXPECT_EQ(
-      "long.txt:1:127: warning: \"a_5\" plays a5, not a#5: write a#5\n"
-      "  ...c,c,c,c,c,a_5,d,d,d,d,d,d,d,d,d,...\n"
+      "long.txt:1:127: warning: \"a_5\" plays a5, not a#5: write a#5 "
+      "[underscore]\n"
+      "  <<,c,c,c,c,c,a_5,d,d,d,d,d,d,d,d,d,d>>\n"
       "               ^~~\n",
       shown);
+  // Where the locale shows UTF-8, the cut is an ellipsis, and characters
+  // in UTF-8 show as themselves.
+  Write("utf8.txt", "F\xc3\xbcr Elise:o=5:" + tune.substr(6) +
+                        "a_5,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d,d");
+  EXPECT_EQ(
+      "utf8.txt:1:136: warning: \"a_5\" plays a5, not a#5: write a#5 "
+      "[underscore]\n"
+      "  \xe2\x80\xa6"
+      "c,c,c,c,c,c,a_5,d,d,d,d,d,d,d,d,d,d,\xe2\x80\xa6\n"
+      "               ^~~\n",
+      RunOnTerminal({"utf8.txt"}, {"TERM=dumb", "LANG=C.UTF-8"}, 40));
+  std::string whole =
+      RunOnTerminal({"utf8.txt"}, {"TERM=dumb", "LANG=C.UTF-8"}, 200);
+  EXPECT_NE(std::string::npos, whole.find("\n  F\xc3\xbcr Elise:o=5:c,c,"))
+      << whole;
+  // An empty LC_ALL is as if not set; "utf8" is UTF-8 too.
+  for (const char* locale : {"LC_ALL=", "LANG=C.utf8"}) {
+    whole =
+        RunOnTerminal({"utf8.txt"}, {"TERM=dumb", "LANG=C.UTF-8", locale}, 200);
+    EXPECT_NE(std::string::npos, whole.find("\n  F\xc3\xbcr Elise:o=5:c,c,"))
+        << locale << whole;
+  }
+  // LC_ALL comes first, and a locale of another character set shows bytes.
+  whole = RunOnTerminal({"utf8.txt"}, {"TERM=dumb", "LANG=C.UTF-8", "LC_ALL=C"},
+                        200);
+  EXPECT_NE(std::string::npos, whole.find("\n  F\\xc3\\xbcr Elise:o=5:c,"))
+      << whole;
+}
+
+TEST_F(ConvPosix, ShowsTheExcerptAtEightyColumnsWhereTheTerminalSaysNone) {
+  std::string tune = "x:o=5:";
+  for (int i = 0; i < 60; ++i)
+    tune += "c,";
+  Write("long.txt", tune + "a_5" + tune.substr(5));
+  std::string shown = RunOnTerminal({"long.txt"}, {"TERM=dumb"}, 0);
+  size_t start = shown.find('\n') + 1;
+  std::string line = shown.substr(start, shown.find('\n', start) - start);
+  EXPECT_EQ(80u, line.size()) << shown;
+  EXPECT_EQ("  <<", line.substr(0, 4)) << shown;
+}
+
+// Standard output and standard error sent to one pipe: the messages come
+// before the warnings, as they were made.
+TEST_F(ConvPosix, WritesTheMessagesBeforeTheWarningsInOnePipe) {
+  Write("t.txt", "x:o=5:c,a_5,d\n");
+  std::string command = "cd " + Quote(Path("work")) + " && " +
+                        Quote(Program()) + " t.txt 2>&1 | cat >both";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  EXPECT_EQ(kTitle +
+                "Convert t.txt to t.MID\nName: x\nBPM: 63, dur = 4, scale = "
+                "5\nt.txt:1:9: warning: \"a_5\" plays a5, not a#5: write a#5 "
+                "[underscore]\n",
+            Read("both"));
+  // A failure, too, comes after the messages printed before it.
+  Write("bad.txt", "x:o=10:h");
+  command = "cd " + Quote(Path("work")) + " && " + Quote(Program()) +
+            " bad.txt 2>&1 | cat >both";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  EXPECT_EQ(
+      kTitle +
+          "Convert bad.txt to bad.MID\nName: x\nBPM: 63, dur = 4, scale = "
+          "10\nconv: bad.txt: note h in octave 10 is outside the MIDI "
+          "range\n",
+      Read("both"));
+}
+
+// A file that holds less than its size says, as files of /sys do.
+TEST_F(ConvPosix, ReportsAFileShorterThanItsSize) {
+  const char* shorter = "/sys/kernel/mm/transparent_hugepage/enabled";
+  if (!std::filesystem::exists(shorter))
+    GTEST_SKIP() << shorter << " is not there to read";
+  std::filesystem::create_symlink(shorter, Path("work/short.txt"));
+  Result r = Run({"short.txt"});
+  EXPECT_EQ("conv: short.txt: cannot be read in full\n", r.err);
+  EXPECT_EQ(1, r.status);
 }
 
 TEST_F(ConvPosix, FillingTheDiskLeavesTheOldFileAsItWas) {
@@ -807,9 +886,11 @@ TEST_F(ConvPosix, ConvertsAFiftyMegabyteRingtoneInMemoryLinearInItsSize) {
                                written.size(), breach))
       << breach;
 
-#ifndef CONV_SANITIZE
   // The largest child so far is conv on this input: it may hold the input
-  // and the output, and little else.
+  // and the output, and little else. The address sanitizer's shadow memory
+  // makes any bound meaningless.
+  if (kUnderAddressSanitizer)
+    return;
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
   long peakBytes = usage.ru_maxrss * 1024L;
@@ -818,7 +899,6 @@ TEST_F(ConvPosix, ConvertsAFiftyMegabyteRingtoneInMemoryLinearInItsSize) {
   EXPECT_LE(peakBytes, bound);
   std::printf("conv's peak memory: %ld MB for %zu MB in and %zu MB out\n",
               peakBytes >> 20, text.size() >> 20, written.size() >> 20);
-#endif
 }
 
 TEST_F(Conv, ListsWhatIsThereOfAChunkClaimingFourGigabytes) {

@@ -5,6 +5,21 @@
 #include <string>
 #include <vector>
 
+// Whether these tests, and so the program they run, are built with the
+// address sanitizer, as the compiler says: whether the flag came from the
+// project's option or from CMAKE_CXX_FLAGS.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 // Bytes from hexadecimal pairs separated by spaces: "4D 54 68 64".
 inline std::vector<uint8_t> Bytes(const std::string& hex) {
   std::vector<uint8_t> bytes;

@@ -96,15 +96,26 @@ class ConvRun:
         self.more = 0
         self.error = None
         quoted = re.escape(name)
+        # conv gives each place of a warning a line of its own, further
+        # places as "note:" lines; the page lists a warning once, with the
+        # number of its places.
+        places = []
         for line in run.stderr.decode("utf-8", "replace").splitlines():
-            if m := re.fullmatch(rf"(?:conv: )?{quoted}:(\d+):(\d+): warning: (.*?)(?: \[[a-z-]+\])?", line):
+            if m := re.fullmatch(rf"(?:conv: )?{quoted}:(\d+):(\d+): warning: (.*) \[[a-z0-9-]+\]", line):
                 self.warnings.append(f"{m[1]}:{m[2]}: {m[3]}")
+                places.append(1)
+            elif re.fullmatch(rf"{quoted}:\d+:\d+: note: the same here", line):
+                places[-1] += 1
+            elif m := re.fullmatch(rf"{quoted}: note: (\d+) more places? of this warning left out", line):
+                places[-1] += int(m[1])
             elif m := re.fullmatch(rf"(?:conv: )?{quoted}: warning: (\d+) more warnings? left out", line):
                 self.more = int(m[1])
             elif m := re.fullmatch(rf"conv: {quoted}: (.*)", line):
                 self.error = m[1]
             else:
                 raise Failure(f"unexpected line from conv on {name}: {line!r}")
+        self.warnings = [w + (f" (first of {n})" if n > 1 else "")
+                         for w, n in zip(self.warnings, places)]
         self.midi = written.read_bytes() if written.exists() else None
 
 
@@ -333,7 +344,11 @@ def check_conversion(page, data, run, stem):
     lines = [w["line"] for w in warnings]
     if run.status == 0 or run.warnings:
         equal(lines[:20], run.warnings, "warnings")
-        equal(len(lines), len(run.warnings) + run.more, "number of warnings")
+        def places(line):
+            m = re.search(r" \(first of (\d+)\)$", line)
+            return int(m[1]) if m else 1
+        equal(sum(map(places, lines)), sum(map(places, run.warnings)) + run.more,
+              "number of places")
     listed = page.js("return [...document.querySelectorAll('#warnings .warning')].map(b => b.textContent)")
     equal(listed, lines, "listed warnings")
 
