@@ -46,10 +46,10 @@ inline void Done(TextOut& out, const char* end) {
 }
 
 // Writes the text at `at` and returns the position behind it.
-template <size_t N>
-inline char* Put(char* at, const char (&text)[N]) {
-  std::memcpy(at, text, N - 1);
-  return at + N - 1;
+template <size_t kSize>
+inline char* Put(char* at, const char (&text)[kSize]) {
+  std::memcpy(at, text, kSize - 1);
+  return at + kSize - 1;
 }
 
 // Two decimal digits for each of 0 to 99.

@@ -96,7 +96,7 @@ class Conv : public TempDir {
  protected:
   void SetUp() override {
     TempDir::SetUp();
-    std::filesystem::create_directory(dir_ / "work");
+    std::filesystem::create_directory(root / "work");
   }
 
   // Runs conv in the work folder with the arguments, after the shell
@@ -141,15 +141,15 @@ class Conv : public TempDir {
   std::string Read(const std::string& name) { return ReadFile("work/" + name); }
 
   bool Exists(const std::string& name) {
-    return std::filesystem::exists(dir_ / "work" / name);
+    return std::filesystem::exists(root / "work" / name);
   }
 
   std::string WorkListing() {
     std::vector<std::string> names;
     for (const auto& entry :
-         std::filesystem::recursive_directory_iterator(dir_ / "work"))
+         std::filesystem::recursive_directory_iterator(root / "work"))
       names.push_back(
-          std::filesystem::relative(entry.path(), dir_ / "work").string());
+          std::filesystem::relative(entry.path(), root / "work").string());
     std::sort(names.begin(), names.end());
     std::string text;
     for (const std::string& name : names)

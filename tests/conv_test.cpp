@@ -44,14 +44,14 @@ TEST_F(Conv, ListsAMidiFileAndWritesTheRingtoneItAnnounces) {
   EXPECT_EQ("song.Mid song.TXT", WorkListing());
 
   // The ringtone converts back, without a warning, into the same file.
-  std::filesystem::rename(dir_ / "work" / "song.TXT",
-                          dir_ / "work" / "back.txt");
+  std::filesystem::rename(root / "work" / "song.TXT",
+                          root / "work" / "back.txt");
   r = Run({"back.txt"});
   EXPECT_EQ("", r.err);
   EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read("back.MID"))));
 
   // A file in folders is named by its own name alone.
-  std::filesystem::create_directories(dir_ / "work" / "a" / "b");
+  std::filesystem::create_directories(root / "work" / "a" / "b");
   Write("a/b/song.mid", std::string(bytes.begin(), bytes.end()));
   r = Run({"a/b/song.mid"});
   EXPECT_EQ(0, r.status);
@@ -65,7 +65,7 @@ TEST_F(Conv, WritesNoRingtoneOverAFileAlreadyThere) {
   std::vector<uint8_t> bytes = Bytes(kTuneBytes);
   Write("song.mid", std::string(bytes.begin(), bytes.end()));
   Write("song.txt", "Mine:d=4,o=5,b=100:c");
-  std::filesystem::create_symlink("song.txt", dir_ / "work" / "song.TXT");
+  std::filesystem::create_symlink("song.txt", root / "work" / "song.TXT");
   Result r = Run({"song.mid"});
   EXPECT_EQ(kTitle + "Convert song.mid to song.TXT\n" + kTuneListing, r.out);
   EXPECT_EQ(
@@ -75,8 +75,8 @@ TEST_F(Conv, WritesNoRingtoneOverAFileAlreadyThere) {
       r.err);
   EXPECT_EQ(1, r.status);
   EXPECT_EQ("Mine:d=4,o=5,b=100:c", Read("song.txt"));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "work" / "song.TXT"));
-  EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(dir_ / "work"),
+  EXPECT_TRUE(std::filesystem::is_symlink(root / "work" / "song.TXT"));
+  EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(root / "work"),
                              std::filesystem::directory_iterator()));
 }
 
@@ -103,10 +103,10 @@ TEST_F(Conv, ReplacesNoMidiFileItDidNotWrite) {
       {"a header alone", "MThd", true},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove(dir_ / "work" / "song.MID");
-    std::filesystem::remove(dir_ / "work" / "Song.mid");
+    std::filesystem::remove(root / "work" / "song.MID");
+    std::filesystem::remove(root / "work" / "Song.mid");
     Write("Song.mid", c.there);
-    std::filesystem::create_symlink("Song.mid", dir_ / "work" / "song.MID");
+    std::filesystem::create_symlink("Song.mid", root / "work" / "song.MID");
     Result r = Run({"song.txt"});
     EXPECT_EQ(kTitle +
                   "Convert song.txt to song.MID\nName: Tune\n"
@@ -174,7 +174,7 @@ TEST_F(Conv, TakesThePartOfAMidiFileThatIsAsked) {
        "that becomes a ringtone; this is no .mid file\n"},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove(dir_ / "work" / "duo.TXT");
+    std::filesystem::remove(root / "work" / "duo.TXT");
     Result r = Run(c.args);
     std::string args;
     for (const std::string& arg : c.args)
@@ -183,7 +183,7 @@ TEST_F(Conv, TakesThePartOfAMidiFileThatIsAsked) {
     if (!c.text.empty() || c.err.find("conv: ") != 0)
       EXPECT_EQ(c.text, Read("duo.TXT")) << args;
     else
-      EXPECT_FALSE(std::filesystem::exists(dir_ / "work" / "duo.TXT")) << args;
+      EXPECT_FALSE(std::filesystem::exists(root / "work" / "duo.TXT")) << args;
     // Choosing the tune drew a warning of what was left out, unless asked.
     EXPECT_EQ(c.err, r.err.substr(0, c.err.size())) << args;
   }
@@ -200,13 +200,13 @@ TEST_F(Conv, TakesThePartOfAMidiFileThatIsAsked) {
 // ringtone converts without a warning.
 TEST_F(Conv, WritesTheRingtoneOfTheExampleMidiFile) {
   std::string folder = std::string(CONV_SOURCE_DIR) + "/examples/midi/";
-  std::filesystem::copy_file(folder + "joy.mid", dir_ / "work" / "joy.mid");
+  std::filesystem::copy_file(folder + "joy.mid", root / "work" / "joy.mid");
   Result r = Run({"joy.mid"});
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(ReadSource(folder + "joy.err"), r.err);
   EXPECT_EQ(ReadSource(folder + "joy.TXT"), Read("joy.TXT"));
-  std::filesystem::rename(dir_ / "work" / "joy.TXT",
-                          dir_ / "work" / "back.txt");
+  std::filesystem::rename(root / "work" / "joy.TXT",
+                          root / "work" / "back.txt");
   r = Run({"back.txt"});
   EXPECT_EQ(0, r.status);
   EXPECT_EQ("", r.err);
@@ -231,8 +231,8 @@ TEST_F(Conv, FollowsTheMelodiesOfAbc2midi) {
     for (const char* tune : std::vector<const char*>(
              writable ? std::begin(exact) : std::begin(others),
              writable ? std::end(exact) : std::end(others))) {
-      std::filesystem::remove_all(dir_ / "work");
-      std::filesystem::create_directory(dir_ / "work");
+      std::filesystem::remove_all(root / "work");
+      std::filesystem::create_directory(root / "work");
       std::string abc =
           "/usr/share/doc/abcmidi/examples/" + std::string(tune) + ".abc";
       ASSERT_EQ(0, std::system(("abc2midi " + Quote(abc) + " -o " +
@@ -240,8 +240,8 @@ TEST_F(Conv, FollowsTheMelodiesOfAbc2midi) {
                                    .c_str()))
           << tune;
       ASSERT_EQ(0, Run({"tune.mid"}).status) << tune;
-      std::filesystem::rename(dir_ / "work" / "tune.TXT",
-                              dir_ / "work" / "ring.txt");
+      std::filesystem::rename(root / "work" / "tune.TXT",
+                              root / "work" / "ring.txt");
       Result r = Run({"ring.txt"});
       ASSERT_EQ(0, r.status) << tune;
       EXPECT_EQ("", r.err) << tune;
@@ -302,8 +302,8 @@ TEST_F(Conv, WritesNoRingtoneOfAFileWithNothingToPlay) {
 }
 
 TEST_F(Conv, ChoosesTheDirectionByTheLastExtension) {
-  std::filesystem::create_directories(dir_ / "work" / "sub");
-  std::filesystem::create_directories(dir_ / "work" / "dir.txt");
+  std::filesystem::create_directories(root / "work" / "sub");
+  std::filesystem::create_directories(root / "work" / "dir.txt");
   // A '\\' separates folders on Windows only; elsewhere it is part of a name.
   const char* backslashFile = OnWindows() ? "sub/w.TXT" : "sub\\w.TXT";
   const char* backslashOutput = OnWindows() ? "sub/w.MID" : "sub\\w.MID";
@@ -353,7 +353,7 @@ TEST_F(Conv, ChoosesTheDirectionByTheLastExtension) {
     EXPECT_EQ(0, r.status) << c.argument;
     if (*c.written) {
       EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read(c.written)))) << c.argument;
-      std::filesystem::remove(dir_ / "work" / c.written);
+      std::filesystem::remove(root / "work" / c.written);
     }
     EXPECT_EQ(before, WorkListing()) << c.argument;
   }
@@ -419,8 +419,8 @@ TEST_F(Conv, ConvertsAbsolutePathsAndSaysFurtherArgumentsAreNotUsed) {
   EXPECT_EQ("other.MID other.txt tune.MID tune.txt", WorkListing());
   // So is a MIDI file, whose ringtone is written (tune.txt moved away from
   // under tune.TXT, its name where case is ignored).
-  std::filesystem::rename(dir_ / "work" / "tune.txt",
-                          dir_ / "work" / "first.txt");
+  std::filesystem::rename(root / "work" / "tune.txt",
+                          root / "work" / "first.txt");
   r = Run({"tune.MID", "other.MID"});
   EXPECT_EQ(
       "conv: warning: only tune.MID is converted: conv takes one file; "
@@ -432,7 +432,7 @@ TEST_F(Conv, ConvertsAbsolutePathsAndSaysFurtherArgumentsAreNotUsed) {
 
 TEST_F(Conv, ReportsAnInputThatCannotBeLoaded) {
   Write("empty.txt", "");
-  std::filesystem::create_directory(dir_ / "work" / "folder.txt");
+  std::filesystem::create_directory(root / "work" / "folder.txt");
   const struct {
     const char* input;
     const char* error;
@@ -490,7 +490,7 @@ TEST_F(Conv, WarnsOfWhatIsNotReadAsWrittenAndWritesWhatItWroteWithout) {
   for (const auto& entry :
        std::filesystem::directory_iterator(examples + "/warnings")) {
     std::string name = entry.path().stem().string();
-    std::filesystem::copy_file(entry.path(), dir_ / "work" / (name + ".txt"));
+    std::filesystem::copy_file(entry.path(), root / "work" / (name + ".txt"));
     Result r = Run({name + ".txt"});
     EXPECT_EQ(0, r.status) << name;
     EXPECT_EQ(ReadSource(fixtures + name + ".out"), r.out) << name;
@@ -504,7 +504,7 @@ TEST_F(Conv, WarnsOfWhatIsNotReadAsWrittenAndWritesWhatItWroteWithout) {
 
 TEST_F(Conv, ReportsAnOutputThatCannotBeWritten) {
   Write("tune.txt", kTuneText);
-  std::filesystem::create_directory(dir_ / "work" / "tune.MID");
+  std::filesystem::create_directory(root / "work" / "tune.MID");
   Result r = Run({"tune.txt"});
   EXPECT_EQ(kTitle +
                 "Convert tune.txt to tune.MID\nName: Tune\n"
@@ -684,14 +684,14 @@ TEST_F(ConvPosix, GivesTheWrittenFileTheModeTheUmaskAllows) {
 TEST_F(ConvPosix, WritesThroughAFileInTheOutputsOwnFolder) {
   // Only the subfolder may be written to, so a temporary file made
   // anywhere else cannot be created.
-  std::filesystem::permissions(dir_, std::filesystem::perms(0755));
-  std::filesystem::create_directory(dir_ / "work" / "sub");
+  std::filesystem::permissions(root, std::filesystem::perms(0755));
+  std::filesystem::create_directory(root / "work" / "sub");
   Write("sub/tune.txt", kTuneText);
-  std::filesystem::permissions(dir_ / "work" / "sub",
+  std::filesystem::permissions(root / "work" / "sub",
                                std::filesystem::perms(0777));
-  std::filesystem::permissions(dir_ / "work", std::filesystem::perms(0555));
+  std::filesystem::permissions(root / "work", std::filesystem::perms(0555));
   Result r = Run({"sub/tune.txt"}, Unprivileged());
-  std::filesystem::permissions(dir_ / "work", std::filesystem::perms(0755));
+  std::filesystem::permissions(root / "work", std::filesystem::perms(0755));
   EXPECT_EQ("", r.err);
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read("sub/tune.MID"))));
@@ -726,7 +726,7 @@ TEST_F(Conv, ConvertsEveryExampleIntoAFileStrictReadersAccept) {
     if (entry.path().extension() != ".txt")
       continue;
     std::string name = entry.path().filename().string();
-    std::filesystem::copy_file(entry.path(), dir_ / "work" / name);
+    std::filesystem::copy_file(entry.path(), root / "work" / name);
     Result r = Run({name});
     EXPECT_EQ("", r.err) << name;
     EXPECT_EQ(0, r.status) << name;
@@ -785,7 +785,7 @@ TEST_F(Conv, ListsFilesWrittenByAnotherProgram) {
                               Quote(Path("work/song.mid")))
                                  .c_str()))
         << c.csv;
-    std::filesystem::remove(dir_ / "work" / "song.TXT");
+    std::filesystem::remove(root / "work" / "song.TXT");
     Result r = Run({"song.mid"});
     EXPECT_EQ(kTitle + "Convert song.mid to song.TXT\n" + c.listing, r.out)
         << c.csv;
@@ -810,12 +810,12 @@ TEST_F(Conv, ListsWhatItConvertedAsAnotherReaderSeesIt) {
   ASSERT_FALSE(ringtones.empty());
   for (const auto& ringtone : ringtones) {
     std::filesystem::copy_file(
-        ringtone, dir_ / "work" / "tune.txt",
+        ringtone, root / "work" / "tune.txt",
         std::filesystem::copy_options::overwrite_existing);
     Result converted = Run({"tune.txt"});
     ASSERT_EQ(0, converted.status) << ringtone;
     EXPECT_EQ("", converted.err) << ringtone;  // each one is in the usual form
-    std::filesystem::remove(dir_ / "work" / "tune.TXT");
+    std::filesystem::remove(root / "work" / "tune.TXT");
     Result r = Run({"tune.MID"});
     EXPECT_EQ(kTitle + "Convert tune.MID to tune.TXT\n" +
                   ListingByAnotherReader("tune.MID"),
@@ -825,14 +825,14 @@ TEST_F(Conv, ListsWhatItConvertedAsAnotherReaderSeesIt) {
 }
 
 TEST_F(ConvPosix, ReportsFoldersAndFilesItMayNotUse) {
-  std::filesystem::permissions(dir_, std::filesystem::perms(0755));
-  std::filesystem::permissions(dir_ / "work", std::filesystem::perms(0777));
-  std::filesystem::create_directory(dir_ / "work" / "locked");
+  std::filesystem::permissions(root, std::filesystem::perms(0755));
+  std::filesystem::permissions(root / "work", std::filesystem::perms(0777));
+  std::filesystem::create_directory(root / "work" / "locked");
   Write("locked/tune.txt", kTuneText);
-  std::filesystem::permissions(dir_ / "work" / "locked",
+  std::filesystem::permissions(root / "work" / "locked",
                                std::filesystem::perms(0555));
   Write("secret.txt", kTuneText);
-  std::filesystem::permissions(dir_ / "work" / "secret.txt",
+  std::filesystem::permissions(root / "work" / "secret.txt",
                                std::filesystem::perms(0));
 
   Result r = Run({"locked/tune.txt"}, Unprivileged());
@@ -848,7 +848,7 @@ TEST_F(ConvPosix, ReportsFoldersAndFilesItMayNotUse) {
   EXPECT_EQ("conv: secret.txt: Permission denied\n", r.err);
   EXPECT_EQ(1, r.status);
   EXPECT_EQ("locked locked/tune.txt secret.txt", WorkListing());
-  std::filesystem::permissions(dir_ / "work" / "locked",
+  std::filesystem::permissions(root / "work" / "locked",
                                std::filesystem::perms(0755));
 }
 

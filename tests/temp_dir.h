@@ -15,16 +15,16 @@ class TempDir : public ::testing::Test {
   void SetUp() override {
     const ::testing::TestInfo* info =
         ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
+    root = std::filesystem::temp_directory_path() /
            (std::string("conv-test-") + info->test_suite_name() + "-" +
             info->name() + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override { std::filesystem::remove_all(root); }
 
   std::string Path(const std::string& name) const {
-    return (dir_ / name).string();
+    return (root / name).string();
   }
 
   void WriteFile(const std::string& name, const std::string& content) const {
@@ -39,7 +39,7 @@ class TempDir : public ::testing::Test {
   // The names in the folder, sorted, separated by spaces.
   std::string Listing() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    for (const auto& entry : std::filesystem::directory_iterator(root))
       names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     std::string text;
@@ -48,5 +48,5 @@ class TempDir : public ::testing::Test {
     return text;
   }
 
-  std::filesystem::path dir_;
+  std::filesystem::path root;
 };
