@@ -1357,6 +1357,9 @@ async function Play(range = PlayRange()) {
   if (playback !== token) return;
   ClearNotice("sound");
   const transport = getTransport();
+  // A busy page draws late: each note is still shown, and in its order,
+  // rather than left out once its time is a quarter second past.
+  getDraw().expiration = 2;
   token.synth = LiveSynth(Sound());
   ScheduleTune(part, token.synth, transport, (index, time) => {
     getDraw().schedule(() => playback === token && ShowPlaying(index), time);
