@@ -24,6 +24,9 @@ fi
 wineserver -k 2>/dev/null || true
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# A first run in a new prefix may still be finishing Wine's own setup, and
+# was seen to print nothing: one run before the tests takes that.
+"$wine" build/windows/conv.exe >/dev/null 2>&1 || true
 
 start=$(date +%s)
 CONV_RUNNER="$wine" CONV_PROGRAM="$PWD/build/windows/conv.exe" CONV_WINDOWS=1 \
