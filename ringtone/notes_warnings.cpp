@@ -477,10 +477,10 @@ void ReportLengthOf3(Report& report, size_t start, const Element& e) {
   });
 }
 
-// The note at text[start] plays as `e` says; its separator is not a ',',
-// or its letter is h or b#, or its length is not 32 though it starts with 3.
 }  // namespace
 
+// The note at text[start] plays as `e` says; its separator is not a ',',
+// or its letter is h or b#, or its length is not 32 though it starts with 3.
 void ReportNote(Report& report, const Element& e) {
   const size_t start = e.start;
   if (start < report.explainedUpTo)
