@@ -182,8 +182,6 @@ std::string StemOf(std::string_view name, size_t extension) {
 // A MIDI file that conv did not write is the user's own piece: a ringtone
 // never replaces it.
 bool IsOthersMidi(const std::string& name) {
-  if (!PathExists(name.c_str()))
-    return false;
   std::vector<uint8_t> bytes;
   std::string error;
   if (!LoadFileAt(name.c_str(), bytes, error) || bytes.size() < 4 ||

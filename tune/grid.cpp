@@ -45,10 +45,8 @@ Melody HighestNotes(const std::vector<MidiNote>& notes, uint16_t division) {
   Melody melody;
   melody.notes.reserve(sorted.size());
   for (const MidiNote& note : sorted) {
-    if (note.end <= note.start) {
-      ++melody.silent;
+    if (note.end <= note.start)
       continue;
-    }
     if (!melody.notes.empty()) {
       MidiNote& last = melody.notes.back();
       if (note.start == last.start) {

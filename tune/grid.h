@@ -37,7 +37,6 @@ struct Line {
 struct Melody {
   std::vector<MidiNote> notes;
   size_t underHigher = 0;  // left out for a higher note sounding with them
-  size_t silent = 0;       // of no length
 };
 [[nodiscard]] Melody HighestNotes(const std::vector<MidiNote>& notes,
                                   uint16_t division);

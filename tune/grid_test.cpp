@@ -147,7 +147,7 @@ TEST(GridLine, RoundsEachTimeOnItsOwn) {
        "too short 1 "},
   };
   for (const Case& c : cases) {
-    Melody melody{c.notes, 0, 0};
+    Melody melody{c.notes, 0};
     GridChanges changes;
     EXPECT_EQ(c.line, Show(GridLine(melody, c.division, 0, changes))) << c.what;
     EXPECT_EQ(c.changes, Show(changes)) << c.what;
@@ -156,7 +156,7 @@ TEST(GridLine, RoundsEachTimeOnItsOwn) {
 
 TEST(ExactLine, TakesTimesThatFallOnWholeTicks) {
   Line line;
-  Melody melody{{{0, 960, 60}, {1920, 2880, 62}}, 0, 0};
+  Melody melody{{{0, 960, 60}, {1920, 2880, 62}}, 0};
   ASSERT_TRUE(ExactLine(melody, 960, 3840, line));
   EXPECT_EQ("0+480:60 960+480:62 end 1920", Show(line));
   ASSERT_TRUE(ExactLine(melody, 960, 3841, line));  // the end is not exact

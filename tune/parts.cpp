@@ -50,15 +50,6 @@ const char* const kAccompanimentWords[] = {
     "basso", "kick", "snare", "fill",   "gitarre", "guitar",
     "organ", "keys", "piano", "2nd",    "second"};
 
-std::string Lower(const std::string& text) {
-  std::string lower = text;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 // How well the notes of a part sound like a tune that one voice can sing
 // or one finger can play, from what they do; more is likelier.
 double TuneLikeness(const Part& part, uint64_t songEnd) {
@@ -122,8 +113,17 @@ double TuneLikeness(const Part& part, uint64_t songEnd) {
 
 }  // namespace
 
+std::string LowerCase(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
 int NameSays(const std::string& name) {
-  std::string lower = Lower(name);
+  std::string lower = LowerCase(name);
   for (const char* word : kAccompanimentWords) {
     if (lower.find(word) != std::string::npos)
       return -1;

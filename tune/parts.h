@@ -26,6 +26,9 @@ struct Parts {
 };
 [[nodiscard]] Parts PartsOf(const MidiRead& read);
 
+// `text` with the ASCII letters A to Z in lower case.
+[[nodiscard]] std::string LowerCase(const std::string& text);
+
 // What a part's name says of it: 1 for the tune (melody, vocal, lead, in
 // several languages), -1 for an accompaniment (bass, chords, backing, a
 // counter-melody), 0 for neither.

@@ -83,30 +83,16 @@ int DigitsOf(int32_t value) {
 }
 
 // The bytes the pauses of a rest of `ticks` take, separators included, or
-// -1 if none make it: as RestForm counts them, without making them.
+// -1 if none make it.
 int64_t RestBytes(uint64_t ticks, uint64_t plain) {
-  if (ticks > kLongestRestTicks)
+  std::vector<uint64_t> pauses;
+  if (!RestForm(ticks, plain, pauses))
     return -1;
   int64_t bytes = 0;
-  if (plain != 0 && !IsWrittenLength(plain)) {
-    std::vector<uint64_t> pauses;
-    if (!RestForm(ticks, plain, pauses))
-      return -1;
-    for (uint64_t pause : pauses)
-      bytes += pause == plain
-                   ? 2
-                   : 2 + DigitsOf(static_cast<int32_t>(kWholeTicks / pause));
-    return bytes;
-  }
-  if (ticks % 60 != 0)
-    return -1;
-  for (int32_t length = 1; length <= 32; length *= 2) {
-    uint64_t written = kWholeTicks / static_cast<uint64_t>(length);
-    uint64_t count = ticks / written;
-    ticks -= count * written;
-    bytes += static_cast<int64_t>(count) *
-             (written == plain ? 2 : 2 + DigitsOf(length));
-  }
+  for (uint64_t pause : pauses)
+    bytes += pause == plain
+                 ? 2
+                 : 2 + DigitsOf(static_cast<int32_t>(kWholeTicks / pause));
   return bytes;
 }
 

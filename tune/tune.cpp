@@ -39,11 +39,7 @@ const char* const kPlaceholderWords[] = {
 // writer's placeholder, or a part's role such as "Melody" or "Piano".
 std::string TitleOf(const std::string& trackName) {
   std::string name = RingtoneName(trackName);
-  std::string lower = name;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
+  std::string lower = LowerCase(name);
   for (const char* word : kPlaceholderWords) {
     if (lower.find(word) != std::string::npos)
       return "";
