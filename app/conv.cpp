@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -150,8 +151,7 @@ std::string Announce(std::string_view in, std::string_view out,
 
 // How warnings are shown: with excerpts and colours for a person at a
 // terminal, as plain lines for editors, pipes and files.
-std::string WarningLines(const std::vector<uint8_t>& data,
-                         std::string_view name,
+std::string WarningLines(std::span<const uint8_t> data, std::string_view name,
                          const std::vector<Warning>& warnings,
                          uint64_t leftOut) {
   if (warnings.empty())
@@ -182,17 +182,17 @@ std::string StemOf(std::string_view name, size_t extension) {
 // A MIDI file that conv did not write is the user's own piece: a ringtone
 // never replaces it.
 bool IsOthersMidi(const std::string& name) {
-  std::vector<uint8_t> bytes;
-  std::string error;
-  if (!LoadFileAt(name.c_str(), bytes, error) || bytes.size() < 4 ||
-      std::memcmp(bytes.data(), "MThd", 4) != 0)
+  LoadedFile file = LoadFile(name.c_str());
+  if (!file.error.empty() || file.size < 4 ||
+      std::memcmp(file.bytes.get(), "MThd", 4) != 0)
     return false;
-  return !CheckWrittenMidi(bytes.data(), bytes.size(), error);
+  std::string error;
+  return !CheckWrittenMidi(file.bytes.get(), file.size, error);
 }
 
 // Lists the MIDI file, then writes the ringtone of its tune under a name
 // that no file has yet.
-int ListAndWriteTune(const std::vector<uint8_t>& data, std::string_view in,
+int ListAndWriteTune(std::span<const uint8_t> data, std::string_view in,
                      const std::string& outName, const Arguments& arguments,
                      size_t extension) {
   Print(Announce(in, outName, ""));
@@ -260,10 +260,10 @@ int main(int argc, char** argv) {
     return Fail(std::string(inName) +
                 ": --track and --channel choose the part of a MIDI file "
                 "that becomes a ringtone; this is no .mid file");
-  std::vector<uint8_t> data;
-  std::string error;
-  if (!LoadFileAt(inName, data, error))
-    return Fail(std::string(inName) + ": " + error);
+  LoadedFile file = LoadFile(inName);
+  if (!file.error.empty())
+    return Fail(std::string(inName) + ": " + file.error);
+  const std::span<const uint8_t> data(file.bytes.get(), file.size);
 
   if (extension == std::string::npos)
     return NothingDone(in, in.rfind('.') == 0 && in.find('/') == in.npos

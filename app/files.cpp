@@ -21,40 +21,38 @@ bool PathExists(const char* name) {
   return stat(name, &status) == 0;
 }
 
-bool LoadFileAt(const char* name, std::vector<uint8_t>& data,
-                std::string& error) {
+LoadedFile LoadFile(const char* name) {
+  LoadedFile file;
   // The length comes from the file's status; a directory, which some
   // systems let a program open, has no length to read.
   struct stat status;
   if (stat(name, &status) != 0) {
-    error = ErrorText(errno);
-    return false;
+    file.error = ErrorText(errno);
+    return file;
   }
   if (S_ISDIR(status.st_mode)) {
-    error = "is a directory";
-    return false;
+    file.error = "is a directory";
+    return file;
   }
-  data.clear();
   size_t length = static_cast<size_t>(status.st_size);
-  data.reserve(length);
-  AdviseLargeBuffer(data.data(), data.capacity());
-  data.resize(length);
-  ReadResult read = ReadFileInto(name, data.data(), length);
+  if (length == 0) {
+    // Opened still, so that a file that cannot be opened says so first.
+    ReadResult read = ReadFileInto(name, nullptr, 0);
+    file.error = read.opened ? "is empty" : ErrorText(read.error);
+    return file;
+  }
+  file.bytes = std::make_unique_for_overwrite<uint8_t[]>(length);
+  AdviseLargeBuffer(file.bytes.get(), length);
+  ReadResult read = ReadFileInto(name, file.bytes.get(), length);
   if (!read.opened) {
-    error = ErrorText(read.error);
-    return false;
-  }
-  if (read.read != length) {
-    error = "cannot be read in full";
+    file.error = ErrorText(read.error);
+  } else if (read.read != length) {
+    file.error = "cannot be read in full";
     if (read.error != 0)
-      error += ": " + ErrorText(read.error);
-    return false;
+      file.error += ": " + ErrorText(read.error);
   }
-  if (data.empty()) {
-    error = "is empty";
-    return false;
-  }
-  return true;
+  file.size = read.read;
+  return file;
 }
 
 size_t FindExtension(std::string_view name) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,11 +10,18 @@
 // True if something, a file or a folder, exists under `name`.
 [[nodiscard]] bool PathExists(const char* name);
 
-// Reads the whole file `name` into `data`. Returns false with the reason in
-// `error` when it cannot be opened, is a directory, cannot be read in full,
-// or is empty.
-[[nodiscard]] bool LoadFileAt(const char* name, std::vector<uint8_t>& data,
-                              std::string& error);
+// A whole file's bytes, or why they could not be read.
+struct LoadedFile {
+  // Not zeroed first: the read fills every byte, and zeroing a large input
+  // would cost a conversion as much as a tenth of its work.
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+  std::string error;  // empty when the file was read whole
+};
+
+// Reads the whole file `name`. Fails with the reason when it cannot be
+// opened, is a directory, cannot be read in full, or is empty.
+[[nodiscard]] LoadedFile LoadFile(const char* name);
 
 // Returns the index just after the last '.' of `name` that stands at index 1
 // or later, or std::string::npos if there is none.

@@ -48,10 +48,11 @@ class Files : public TempDir {};
 TEST_F(Files, LoadsTheWholeFile) {
   std::string content("a\0b\r\n\xFF", 6);
   WriteFile("in.txt", content);
-  std::vector<uint8_t> data;
-  std::string error;
-  ASSERT_TRUE(LoadFileAt(Path("in.txt").c_str(), data, error)) << error;
-  EXPECT_EQ(BytesOf(content), data);
+  LoadedFile file = LoadFile(Path("in.txt").c_str());
+  ASSERT_EQ("", file.error);
+  EXPECT_EQ(
+      BytesOf(content),
+      std::vector<uint8_t>(file.bytes.get(), file.bytes.get() + file.size));
 }
 
 TEST_F(Files, RefusesInputsWithNothingToRead) {
@@ -66,10 +67,7 @@ TEST_F(Files, RefusesInputsWithNothingToRead) {
       {Path("folder.txt"), "is a directory"},
   };
   for (const auto& c : cases) {
-    std::vector<uint8_t> data;
-    std::string error;
-    EXPECT_FALSE(LoadFileAt(c.name.c_str(), data, error)) << c.name;
-    EXPECT_EQ(c.error, error) << c.name;
+    EXPECT_EQ(c.error, LoadFile(c.name.c_str()).error) << c.name;
   }
 }
 
