@@ -49,6 +49,18 @@ inline bool IsSeparator(int c) {
   return c == ',' || c == ' ' || IsLineBreak(c);
 }
 
+// A space or a tab, which writers put around elements.
+inline bool IsBlank(int c) {
+  return c == ' ' || c == '\t';
+}
+
+// Where the spaces, tabs and line breaks from text[from] on end.
+inline size_t SkipWhiteSpace(const uint8_t* text, size_t size, size_t from) {
+  while (from < size && (IsBlank(text[from]) || IsLineBreak(text[from])))
+    ++from;
+  return from;
+}
+
 inline bool IsLower(int c) {
   return c >= 'a' && c <= 'z';
 }

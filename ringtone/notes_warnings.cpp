@@ -297,14 +297,11 @@ void ReportLineBreak(Report& report, size_t at, size_t width) {
   const uint8_t* text = report.text;
   size_t size = report.size;
   size_t next = at + width;
-  while (next < size && (text[next] == ' ' || text[next] == '\t'))
+  while (next < size && IsBlank(text[next]))
     ++next;
   if (next >= size || text[next] == '\r')
     return;
-  size_t rest = next;
-  while (rest < size &&
-         (text[rest] == ' ' || text[rest] == '\t' || IsLineBreak(text[rest])))
-    ++rest;
+  size_t rest = SkipWhiteSpace(text, size, next);
   if (rest < size && ReportSecondRingtone(report, rest))
     return;
   if (rest >= size) {
@@ -329,7 +326,7 @@ void ReportLineBreak(Report& report, size_t at, size_t width) {
   while (lineEnd < size && !IsLineBreak(text[lineEnd]))
     ++lineEnd;
   size_t quoted = lineEnd;
-  while (quoted > rest && (text[quoted - 1] == ' ' || text[quoted - 1] == '\t'))
+  while (quoted > rest && IsBlank(text[quoted - 1]))
     --quoted;
   Warn(report, WarningKind::kNextLineRead, {at, width}, [&] {
     std::string heard = HeardIn(text, size, rest, lineEnd, report.defaults);
@@ -643,10 +640,7 @@ void ReportPassedOver(Report& report, const Element& e) {
     return;
   }
   if (at > start && (byte < 0 || IsSeparator(byte))) {
-    size_t after = at;
-    while (after < size && (text[after] == ' ' || text[after] == '\t' ||
-                            IsLineBreak(text[after])))
-      ++after;
+    size_t after = SkipWhiteSpace(text, size, at);
     if (after >= size) {
       Warn(report, WarningKind::kCutOff, {start, at - start}, [&] {
         return QuotedText(report, start, at) +
@@ -765,10 +759,7 @@ void ReportPassedOver(Report& report, const Element& e) {
 void ReportNotesEnd(Report& report, size_t at) {
   const uint8_t* text = report.text;
   size_t size = report.size;
-  size_t after = at;
-  while (after < size && (text[after] == ' ' || text[after] == '\t' ||
-                          IsLineBreak(text[after])))
-    ++after;
+  size_t after = SkipWhiteSpace(text, size, at);
   if (after >= size)
     return;
   Warn(report, WarningKind::kNotesEndEarly, {at, 1}, [&] {
@@ -776,10 +767,7 @@ void ReportNotesEnd(Report& report, size_t at) {
     size_t lineEnd = after;
     while (lineEnd < size && !IsLineBreak(text[lineEnd]))
       ++lineEnd;
-    size_t more = lineEnd;
-    while (more < size &&
-           (IsLineBreak(text[more]) || text[more] == ' ' || text[more] == '\t'))
-      ++more;
+    size_t more = SkipWhiteSpace(text, size, lineEnd);
     return "the notes end at this carriage return: " +
            QuotedText(report, after, lineEnd) +
            (more < size ? " and the lines after it are not read"
