@@ -63,6 +63,90 @@ std::vector<Warning> InTextOrder(std::vector<Warning> warnings) {
   return warnings;
 }
 
+// The header chunk of a file of one track.
+std::vector<uint8_t> HeaderChunk() {
+  std::vector<uint8_t> header(kHeaderChunkSize);
+  uint8_t* cursor = header.data();
+  PutBigEndian(kChunkHeader, 4, cursor);
+  PutBigEndian(kHeaderLength, 4, cursor);
+  PutBigEndian(0, 2, cursor);  // format 0
+  PutBigEndian(1, 2, cursor);  // one track
+  PutBigEndian(kDivision, 2, cursor);
+  return header;
+}
+
+// The bytes of the track before its first note: the chunk's frame, whose
+// length is stored once the body is known, and the tempo.
+constexpr size_t kTrackStartSize = kChunkFrameSize + 7;
+
+void StartTrack(uint32_t tempo, TrackBytes& track) {
+  track.resize(kTrackStartSize);
+  uint8_t* cursor = track.data();
+  PutBigEndian(kChunkTrack, 4, cursor);
+  PutBigEndian(0, 4, cursor);
+  int startBytes = WriteVarLen(0, cursor);
+  CONV_EXPECT(startBytes == 1);
+  *cursor++ = kMeta;
+  *cursor++ = kMetaTempo;
+  *cursor++ = kMetaTempoLength;
+  PutBigEndian(tempo, 3, cursor);
+}
+
+// Ends the track after `rest` ticks and stores its length. Returns why it
+// cannot be, or "".
+std::string EndTrack(uint64_t rest, TrackBytes& track) {
+  if (rest > kMaxVarLen)
+    return RestTooLong(rest);
+  size_t used = track.size();
+  track.resize(used + kMaxVarLenBytes + 3);
+  uint8_t* cursor = track.data() + used;
+  int restBytes = WriteVarLen(static_cast<uint32_t>(rest), cursor);
+  CONV_EXPECT(restBytes > 0);
+  *cursor++ = kMeta;
+  *cursor++ = kMetaEndOfTrack;
+  *cursor++ = 0;
+  CONV_EXPECT(cursor <= track.data() + track.size());
+  track.resize(static_cast<size_t>(cursor - track.data()));
+  uint64_t trackLength = track.size() - kChunkFrameSize;
+  if (trackLength > std::numeric_limits<uint32_t>::max())
+    return "the ringtone is too long for a MIDI track";
+  cursor = track.data() + 4;
+  PutBigEndian(static_cast<uint32_t>(trackLength), 4, cursor);
+  return "";
+}
+
+// Keeps the warnings of `report` that are heard: what is said of the
+// default octave or length only where some note or pause of text[notes,
+// end) uses it; and says so where nothing plays, even where its cause is
+// told already.
+void KeepWhatIsHeard(Report& report, size_t notes, const NotesRead& read,
+                     NoteDefaults defaults, bool silent) {
+  bool aboutDefaults = false;
+  for (uint8_t about : report.about)
+    aboutDefaults = aboutDefaults || about == 'o' || about == 'd';
+  if (aboutDefaults) {
+    DefaultsUsed used =
+        UsesOfDefaults(report.text, report.size, notes, read.end, defaults);
+    std::vector<Warning> kept;
+    for (size_t i = 0; i < report.warnings.size(); ++i) {
+      uint8_t about = report.about[i];
+      if ((about != 'o' || used.octave) && (about != 'd' || used.length))
+        kept.push_back(std::move(report.warnings[i]));
+    }
+    report.warnings = std::move(kept);
+  }
+  // Pauses alone make a silent ringtone, but one written as meant.
+  if (silent && read.pendingRest == 0) {
+    report.explainedUpTo = 0;
+    bool empty = read.end == notes;
+    Warn(report, WarningKind::kNoNotes, {notes, 0}, [&] {
+      return std::string(empty ? "nothing plays: the ringtone has no notes"
+                               : "nothing plays: none of the notes is read "
+                                 "as a note");
+    });
+  }
+}
+
 }  // namespace
 
 Conversion ConvertRingtone(const uint8_t* text, size_t size,
@@ -97,35 +181,17 @@ Conversion ConvertRingtone(const uint8_t* text, size_t size,
   AppendSettingsLine(beatsPerMinute, length, settings.defaultOctave,
                      result.messages);
   size_t notes = settings.end + 1;
-
-  std::vector<uint8_t>& header = result.header;
-  header.resize(kHeaderChunkSize);
-  uint8_t* cursor = header.data();
-  PutBigEndian(kChunkHeader, 4, cursor);
-  PutBigEndian(kHeaderLength, 4, cursor);
-  PutBigEndian(0, 2, cursor);  // format 0
-  PutBigEndian(1, 2, cursor);  // one track
-  PutBigEndian(kDivision, 2, cursor);
+  result.header = HeaderChunk();
 
   // A note element takes at least two bytes of text and at most
   // kMaxNoteBytes of track, so with this much room reserved the track never
   // moves while it grows. Untouched room costs no memory.
   TrackBytes& track = result.track;
-  track.reserve(kChunkFrameSize + 7 + (size / 2 + 1) * kMaxNoteBytes +
-                kTrackBlock);
+  track.reserve(kTrackStartSize + (size / 2 + 1) * kMaxNoteBytes + kTrackBlock);
   if (options.adviseLargeBuffer != nullptr)
     options.adviseLargeBuffer(track.data(), track.capacity());
   const uint8_t* reserved = track.data();
-  track.resize(kChunkFrameSize + 7);
-  cursor = track.data();
-  PutBigEndian(kChunkTrack, 4, cursor);
-  PutBigEndian(0, 4, cursor);  // the length, stored once the body is known
-  int startBytes = WriteVarLen(0, cursor);
-  CONV_EXPECT(startBytes == 1);
-  *cursor++ = kMeta;
-  *cursor++ = kMetaTempo;
-  *cursor++ = kMetaTempoLength;
-  PutBigEndian(TempoOf(beatsPerMinute), 3, cursor);
+  StartTrack(TempoOf(beatsPerMinute), track);
 
   NoteDefaults defaults{kWholeNoteTicks / static_cast<uint32_t>(length),
                         settings.defaultOctave};
@@ -135,57 +201,13 @@ Conversion ConvertRingtone(const uint8_t* text, size_t size,
     result.error = read.error;
     return result;
   }
-  if (report != nullptr) {
-    // What is said of the default octave or length is heard only if some
-    // note or pause uses it.
-    bool aboutDefaults = false;
-    for (uint8_t about : collected.about)
-      aboutDefaults = aboutDefaults || about == 'o' || about == 'd';
-    if (aboutDefaults) {
-      DefaultsUsed used = UsesOfDefaults(text, size, notes, read.end, defaults);
-      std::vector<Warning> kept;
-      for (size_t i = 0; i < collected.warnings.size(); ++i) {
-        uint8_t about = collected.about[i];
-        if ((about != 'o' || used.octave) && (about != 'd' || used.length))
-          kept.push_back(std::move(collected.warnings[i]));
-      }
-      collected.warnings = std::move(kept);
-    }
-    // Pauses alone make a silent ringtone, but one written as meant. That
-    // nothing plays is said even where the cause is told already.
-    if (track.size() == kChunkFrameSize + 7 && read.pendingRest == 0) {
-      collected.explainedUpTo = 0;
-      bool empty = read.end == notes;
-      Warn(*report, WarningKind::kNoNotes, {notes, 0}, [&] {
-        return std::string(empty ? "nothing plays: the ringtone has no notes"
-                                 : "nothing plays: none of the notes is read "
-                                   "as a note");
-      });
-    }
-  }
-  if (read.pendingRest > kMaxVarLen) {
-    result.error = RestTooLong(read.pendingRest);
+  if (report != nullptr)
+    KeepWhatIsHeard(*report, notes, read, defaults,
+                    track.size() == kTrackStartSize);
+  result.error = EndTrack(read.pendingRest, track);
+  if (!result.error.empty())
     return result;
-  }
-  size_t used = track.size();
-  track.resize(used + kMaxVarLenBytes + 3);
-  cursor = track.data() + used;
-  int restBytes = WriteVarLen(static_cast<uint32_t>(read.pendingRest), cursor);
-  CONV_EXPECT(restBytes > 0);
-  *cursor++ = kMeta;
-  *cursor++ = kMetaEndOfTrack;
-  *cursor++ = 0;
-  CONV_EXPECT(cursor <= track.data() + track.size() &&
-              track.data() == reserved);
-  track.resize(static_cast<size_t>(cursor - track.data()));
-
-  uint64_t trackLength = track.size() - kChunkFrameSize;
-  if (trackLength > std::numeric_limits<uint32_t>::max()) {
-    result.error = "the ringtone is too long for a MIDI track";
-    return result;
-  }
-  cursor = track.data() + 4;
-  PutBigEndian(static_cast<uint32_t>(trackLength), 4, cursor);
+  CONV_EXPECT(track.data() == reserved);
   result.ok = true;
   if (report != nullptr) {
     result.warnings = InTextOrder(std::move(collected.warnings));
