@@ -474,6 +474,40 @@ void ReportLengthOf3(Report& report, size_t start, const Element& e) {
   });
 }
 
+// A b# or an h (or h#) at text[start, at): it plays otherwise than its
+// name says. What to write for what the letter most likely means: the c
+// above b for b#, and for h, the German name of b, b (so h# is b#: c).
+void ReportOddLetter(Report& report, const Element& e, size_t at) {
+  const uint8_t* text = report.text;
+  const size_t start = e.start;
+  Form meant = ParseForm(text, start, at);
+  meant.sharp = false;
+  meant.letter = e.index == 14 ? 'b' : 'c';
+  int64_t octave = e.octave + (e.index == 14 ? 0 : 1);
+  if (octave != e.octave || meant.octave >= 0)
+    meant.octave = static_cast<int>(octave);
+  std::string write;
+  if (meant.ok && octave <= 9 && Clean(report, Written(meant), at))
+    write = ", write " + Written(meant);
+  std::string quoted = QuotedText(report, start, at);
+  std::string plays = NoteName(NoteOf(e));
+  if (e.index == 3)
+    Warn(report, WarningKind::kNoteBSharp, {start, at - start}, [&] {
+      return quoted + " plays " + plays +
+             ", the same as b: for the note above b" + write;
+    });
+  else if (e.index == 14)
+    Warn(report, WarningKind::kNoteH, {start, at - start}, [&] {
+      return quoted + " plays " + plays + ", the note above " +
+             NoteName(NoteOf(e) - 1) + ": if h means b" + write;
+    });
+  else
+    Warn(report, WarningKind::kNoteH, {start, at - start}, [&] {
+      return quoted + " plays " + plays + ", a semitone above " +
+             NoteName(NoteOf(e) - 1) + ": if h means b, h# is b#" + write;
+    });
+}
+
 }  // namespace
 
 // The note at text[start] plays as `e` says; its separator is not a ',',
@@ -494,36 +528,8 @@ void ReportNote(Report& report, const Element& e) {
     return;
   if (e.lengthOf3)
     ReportLengthOf3(report, start, e);
-  if (e.index == 3 || e.index >= 14) {
-    // What to write for what the letter most likely means: the c above b
-    // for b#, and for h, the German name of b, b (so h# is b#: c).
-    Form meant = ParseForm(text, start, at);
-    meant.sharp = false;
-    meant.letter = e.index == 14 ? 'b' : 'c';
-    int64_t octave = e.octave + (e.index == 14 ? 0 : 1);
-    if (octave != e.octave || meant.octave >= 0)
-      meant.octave = static_cast<int>(octave);
-    std::string write;
-    if (meant.ok && octave <= 9 && Clean(report, Written(meant), at))
-      write = ", write " + Written(meant);
-    std::string quoted = QuotedText(report, start, at);
-    std::string plays = NoteName(NoteOf(e));
-    if (e.index == 3)
-      Warn(report, WarningKind::kNoteBSharp, {start, at - start}, [&] {
-        return quoted + " plays " + plays +
-               ", the same as b: for the note above b" + write;
-      });
-    else if (e.index == 14)
-      Warn(report, WarningKind::kNoteH, {start, at - start}, [&] {
-        return quoted + " plays " + plays + ", the note above " +
-               NoteName(NoteOf(e) - 1) + ": if h means b" + write;
-      });
-    else
-      Warn(report, WarningKind::kNoteH, {start, at - start}, [&] {
-        return quoted + " plays " + plays + ", a semitone above " +
-               NoteName(NoteOf(e) - 1) + ": if h means b, h# is b#" + write;
-      });
-  }
+  if (e.index == 3 || e.index >= 14)
+    ReportOddLetter(report, e, at);
   if (IsLineBreak(separator)) {
     ReportLineBreakAt(report, at);
     return;
@@ -616,13 +622,142 @@ void ReportPause(Report& report, const Element& e) {
     ReportMissingComma(report, start, e, end);
 }
 
+namespace {
+
+// A length at text[start, at) with no letter after it, but a separator or
+// the end of the text.
+void ReportLengthWithoutLetter(Report& report, size_t start, size_t at) {
+  if (SkipWhiteSpace(report.text, report.size, at) >= report.size) {
+    Warn(report, WarningKind::kCutOff, {start, at - start}, [&] {
+      return QuotedText(report, start, at) +
+             " at the end has no note or pause after it: the ringtone "
+             "seems cut off";
+    });
+    return;
+  }
+  Warn(report, WarningKind::kLostLength, {start, at - start}, [&] {
+    return QuotedText(report, start, at) +
+           " has no note or pause after it: it is not read";
+  });
+  if (at < report.size && IsLineBreak(report.text[at]))
+    ReportLineBreakAt(report, at);
+}
+
+// Text that is no note from text[start], whose letter at text[at] is none
+// of the notation's, and the words after it where it reads as words: what
+// of it plays is said, and for a note in capitals, how to write it.
+void ReportWords(Report& report, size_t start, size_t at, size_t end,
+                 Form form) {
+  const uint8_t* text = report.text;
+  int byte = text[at];
+  size_t phrase = PhraseEnd(text, report.size, at);
+  std::string heard =
+      HeardIn(text, report.size, at + 1, phrase, report.defaults);
+  std::string does =
+      QuotedText(report, start, phrase) +
+      (heard.empty() ? " is not played"
+                     : " " + heard + ", and the rest is not read");
+  if ((byte >= 'A' && byte <= 'H') || byte == 'P') {
+    Warn(report, WarningKind::kUpperCaseNote, {start, phrase - start}, [&] {
+      std::string message = does + ": notes are lower-case letters";
+      if (!form.ok || phrase != end)
+        return message;
+      // H is the German name of b.
+      bool german = form.letter == 'h' && !form.sharp;
+      if (german)
+        form.letter = 'b';
+      if (!Clean(report, Written(form), phrase))
+        return message;
+      return message + (german ? ": if H means b, write " : ": write ") +
+             Written(form);
+    });
+  } else {
+    Warn(report, WarningKind::kNotANote, {start, phrase - start},
+         [&] { return does + ": notes are a to h, and p is a pause"; });
+  }
+  Explain(report, phrase);
+}
+
+// A sharp or a dot at text[at], between the length from text[start] and
+// the letter of `form`, the element as written up to text[end].
+void ReportMarkBeforeLetter(Report& report, size_t start, size_t at, size_t end,
+                            const Form& form) {
+  const NoteDefaults defaults = report.defaults;
+  Element heard = NextPlayed(report.text, report.size, at + 1, end, defaults);
+  Warn(report, WarningKind::kOutOfOrder, {start, end - start}, [&] {
+    std::string quoted = QuotedText(report, start, end);
+    std::string write = WriteIfClean(report, Written(form), end);
+    if (heard.kind != ElementKind::kNote || form.letter == 'p')
+      return quoted + " " + Does(heard) + write;
+    return quoted + " plays " +
+           Plays(NoteOf(heard), heard.ticks, NoteOf(form, defaults),
+                 TicksOf(form, defaults)) +
+           write;
+  });
+  Explain(report, end);
+}
+
+// A digit at text[at] that starts no length, in the element from
+// text[start] written up to text[end], and any more such digits.
+void ReportLengthDigit(Report& report, size_t start, size_t at, size_t end) {
+  const uint8_t* text = report.text;
+  size_t size = report.size;
+  const NoteDefaults defaults = report.defaults;
+  Element heard = NextPlayed(text, size, at + 1, end, defaults);
+  Warn(report, WarningKind::kLengthDigit, {start, end - start}, [&] {
+    std::string does =
+        heard.kind == ElementKind::kNone ? "is not read" : Does(heard);
+    return QuotedText(report, start, end) + " " + does +
+           ": lengths are 1, 2, 4, 8, 16 or 32";
+  });
+  // The digits that start no length are all passed over for this.
+  size_t junk = at;
+  while (junk < end && IsDigit(text[junk]) &&
+         LexAt(text, size, junk, defaults).letterAt == junk)
+    ++junk;
+  Explain(report, junk);
+}
+
+// A byte at text[at] that starts no element and is no letter, digit or
+// separator: a stray sharp, dot or '_', a control byte, or a character
+// beyond ASCII. A tab draws nothing: writers put it between elements.
+void ReportStrayByte(Report& report, size_t at) {
+  const uint8_t* text = report.text;
+  size_t size = report.size;
+  int byte = text[at];
+  if (!(byte == '#' || byte == '.' || byte == '_' || byte < 0x20 ||
+        byte >= 0x7F) ||
+      byte == '\t')
+    return;
+  // A character of several bytes in UTF-8 is one place.
+  size_t width = 1;
+  size_t tail = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC2 ? 1 : 0;
+  while (width <= tail && at + width < size &&
+         (text[at + width] & 0xC0) == 0x80)
+    ++width;
+  if (width != tail + 1)
+    width = 1;
+  Warn(report, WarningKind::kNotRead, {at, width}, [&] {
+    std::string message = QuotedText(report, at, at + width) + " is not read";
+    if (byte == '#' || byte == '_')
+      return message + ": a sharp is written '#' right after the note letter";
+    if (byte == '.')
+      return message +
+             ": a dot is written after the note letter and its "
+             "'#'";
+    return message;
+  });
+  Explain(report, at + width);
+}
+
+}  // namespace
+
 // The byte at e.letterAt, in the element that starts at text[start], is no
 // note or pause letter: it is passed over, and with it the length before it.
 void ReportPassedOver(Report& report, const Element& e) {
   const size_t start = e.start;
   if (start < report.explainedUpTo)
     return;  // told already, with its cause
-  const NoteDefaults defaults = report.defaults;
   const uint8_t* text = report.text;
   size_t size = report.size;
   size_t at = e.letterAt;
@@ -640,120 +775,26 @@ void ReportPassedOver(Report& report, const Element& e) {
     return;
   }
   if (at > start && (byte < 0 || IsSeparator(byte))) {
-    size_t after = SkipWhiteSpace(text, size, at);
-    if (after >= size) {
-      Warn(report, WarningKind::kCutOff, {start, at - start}, [&] {
-        return QuotedText(report, start, at) +
-               " at the end has no note or pause after it: the ringtone "
-               "seems cut off";
-      });
-      return;
-    }
-    Warn(report, WarningKind::kLostLength, {start, at - start}, [&] {
-      return QuotedText(report, start, at) +
-             " has no note or pause after it: it is not read";
-    });
-    if (IsLineBreak(byte))
-      ReportLineBreakAt(report, at);
+    ReportLengthWithoutLetter(report, start, at);
     return;
   }
   if (ReportSecondRingtone(report, start))
     return;
   size_t end = ElementEnd(text, size, at);
-  auto quoted = [&] { return QuotedText(report, start, end); };
   Form form = ParseForm(text, start, end);
-  if (IsLower(byte) || IsUpper(byte)) {
-    // Text that is no note, and the words after it where it reads as
-    // words: what of it plays is said.
-    size_t phrase = PhraseEnd(text, size, at);
-    std::string heard = HeardIn(text, size, at + 1, phrase, defaults);
-    std::string does =
-        QuotedText(report, start, phrase) +
-        (heard.empty() ? " is not played"
-                       : " " + heard + ", and the rest is not read");
-    if ((byte >= 'A' && byte <= 'H') || byte == 'P') {
-      Warn(report, WarningKind::kUpperCaseNote, {start, phrase - start}, [&] {
-        std::string message = does + ": notes are lower-case letters";
-        if (!form.ok || phrase != end)
-          return message;
-        // H is the German name of b.
-        bool german = form.letter == 'h' && !form.sharp;
-        if (german)
-          form.letter = 'b';
-        if (!Clean(report, Written(form), phrase))
-          return message;
-        return message + (german ? ": if H means b, write " : ": write ") +
-               Written(form);
-      });
-    } else {
-      Warn(report, WarningKind::kNotANote, {start, phrase - start},
-           [&] { return does + ": notes are a to h, and p is a pause"; });
-    }
-    Explain(report, phrase);
-    return;
-  }
-  if (form.ok && at > start) {
-    // A sharp or a dot between the length and the letter.
-    Element heard = NextPlayed(text, size, at + 1, end, defaults);
-    Warn(report, WarningKind::kOutOfOrder, {start, end - start}, [&] {
-      std::string write = WriteIfClean(report, Written(form), end);
-      if (heard.kind != ElementKind::kNote || form.letter == 'p')
-        return quoted() + " " + Does(heard) + write;
-      return quoted() + " plays " +
-             Plays(NoteOf(heard), heard.ticks, NoteOf(form, defaults),
-                   TicksOf(form, defaults)) +
-             write;
-    });
-    Explain(report, end);
-    return;
-  }
-  if (IsDigit(byte)) {
-    // A digit that starts no length, and any more such digits.
-    Element heard = NextPlayed(text, size, at + 1, end, defaults);
-    Warn(report, WarningKind::kLengthDigit, {start, end - start}, [&] {
-      std::string does =
-          heard.kind == ElementKind::kNone ? "is not read" : Does(heard);
-      return quoted() + " " + does + ": lengths are 1, 2, 4, 8, 16 or 32";
-    });
-    // The digits that start no length are all passed over for this.
-    size_t junk = at;
-    while (junk < end && IsDigit(text[junk]) &&
-           LexAt(text, size, junk, defaults).letterAt == junk)
-      ++junk;
-    Explain(report, junk);
-    return;
-  }
-  if (at > start) {
+  if (IsLower(byte) || IsUpper(byte))
+    ReportWords(report, start, at, end, form);
+  else if (form.ok && at > start)
+    ReportMarkBeforeLetter(report, start, at, end, form);
+  else if (IsDigit(byte))
+    ReportLengthDigit(report, start, at, end);
+  else if (at > start)
     Warn(report, WarningKind::kLostLength, {start, at + 1 - start}, [&] {
       return QuotedText(report, start, at + 1) +
              " has no note or pause letter: it is not read";
     });
-    return;
-  }
-  if (byte == '#' || byte == '.' || byte == '_' || byte < 0x20 ||
-      byte >= 0x7F) {
-    if (byte == '\t')
-      return;
-    // A character of several bytes in UTF-8 is one place.
-    size_t width = 1;
-    size_t tail = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC2 ? 1 : 0;
-    while (width <= tail && at + width < size &&
-           (text[at + width] & 0xC0) == 0x80)
-      ++width;
-    if (width != tail + 1)
-      width = 1;
-    Warn(report, WarningKind::kNotRead, {at, width}, [&] {
-      std::string message = QuotedText(report, at, at + width) + " is not read";
-      if (byte == '#' || byte == '_')
-        return message + ": a sharp is written '#' right after the note letter";
-      if (byte == '.')
-        return message +
-               ": a dot is written after the note letter and its "
-               "'#'";
-      return message;
-    });
-    Explain(report, at + width);
-  }
+  else
+    ReportStrayByte(report, at);
 }
 
 void ReportNotesEnd(Report& report, size_t at) {
