@@ -69,6 +69,22 @@ inline bool IsUpper(int c) {
   return c >= 'A' && c <= 'Z';
 }
 
+// The lengths the notation writes before a letter, two-digit ones first so
+// that a writer's "16" is not read as "1".
+constexpr const char* kWrittenLengths[] = {"16", "32", "1", "2", "4", "8"};
+
+// How many digits of text[at, to) are one of kWrittenLengths, or 0: the
+// length a writer meant there, whatever the reader makes of it.
+inline size_t WrittenLengthAt(const uint8_t* text, size_t at, size_t to) {
+  for (const char* length : kWrittenLengths) {
+    size_t n = length[1] == '\0' ? 1 : 2;
+    if (to - at >= n && text[at] == length[0] &&
+        (n == 1 || text[at + 1] == length[1]))
+      return n;
+  }
+  return 0;
+}
+
 // b# (index 3), h and h# (14, 15) play otherwise than their names say.
 constexpr uint32_t kOddNotes = (1u << 3) | (1u << 14) | (1u << 15);
 

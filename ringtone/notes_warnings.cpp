@@ -48,17 +48,9 @@ struct Form {
 Form ParseForm(const uint8_t* text, size_t from, size_t to) {
   Form form;
   size_t i = from;
-  auto starts = [&](const char* s) {
-    size_t n = std::char_traits<char>::length(s);
-    return to - i >= n && std::equal(s, s + n, text + i);
-  };
-  for (const char* length : {"16", "32", "1", "2", "4", "8"}) {
-    if (starts(length)) {
-      form.length = length;
-      i += form.length.size();
-      break;
-    }
-  }
+  size_t digits = from < to ? WrittenLengthAt(text, from, to) : 0;
+  form.length.assign(text + i, text + i + digits);
+  i += digits;
   // Sharp and dot may stray in front of the letter too.
   bool letterSeen = false;
   for (; i < to; ++i) {
@@ -352,16 +344,12 @@ void ReportLineBreakAt(Report& report, size_t at) {
 // "32", else one of 1, 2, 4 and 8, followed by a letter. Returns how many
 // digits, or 0.
 size_t LengthBeforeLetter(const uint8_t* text, size_t size, size_t at) {
-  auto letter = [&](size_t i) {
-    return i < size && (IsLower(text[i]) || IsUpper(text[i]));
-  };
-  if (at + 1 < size && ((text[at] == '1' && text[at + 1] == '6') ||
-                        (text[at] == '3' && text[at + 1] == '2')))
-    return letter(at + 2) ? 2 : 0;
-  if (at < size && (text[at] == '1' || text[at] == '2' || text[at] == '4' ||
-                    text[at] == '8'))
-    return letter(at + 1) ? 1 : 0;
-  return 0;
+  size_t digits = at < size ? WrittenLengthAt(text, at, size) : 0;
+  size_t letter = at + digits;
+  return digits > 0 && letter < size &&
+                 (IsLower(text[letter]) || IsUpper(text[letter]))
+             ? digits
+             : 0;
 }
 
 // An element from text[start], `e`, whose separator at text[at] is the
