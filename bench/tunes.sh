@@ -78,7 +78,7 @@ def ringtone(path):
     back = subprocess.run([conv, stem + "-back.txt"], capture_output=True, text=True)
     return stem + "-back.MID", back.stderr
 
-kept = total = pitched = 0
+kept = total = pitched = heard = 0
 worst = 0.0
 for path in sorted(glob.glob(os.path.join(work, "abc", "*.mid"))):
     melody = notes(path, channel=0)
@@ -87,12 +87,17 @@ for path in sorted(glob.glob(os.path.join(work, "abc", "*.mid"))):
     back, warnings = ringtone(path)
     got = notes(back)
     total += len(melody)
+    heard += len(got)
     kept += min(len(melody), len(got))
     pitched += sum(1 for a, b in zip(melody, got) if a[1] == b[1])
     shift = [abs(a[0] - b[0]) for a, b in zip(melody, got)]
     worst = max([worst] + shift)
+# F1 of the melody found: notes in order at the melody's pitch, against
+# the melody's notes and the ringtone's.
+f1 = 2 * pitched / (total + heard) if total + heard else 0.0
 print(f"2. abcmidi example melodies: {kept} of {total} notes kept, {pitched} at "
-      f"their pitch, onsets within {worst * 1000:.1f} ms at most")
+      f"their pitch, {heard} in the ringtones (F1 {f1:.4f}), onsets within "
+      f"{worst * 1000:.1f} ms at most")
 
 texts = refused = 0
 reasons = set()
