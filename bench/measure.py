@@ -33,8 +33,9 @@ def instructions(command):
     return int(found.group(1).replace(",", ""))
 
 
-def mean_times(commands, prepare=None, runs=10):
-    """Mean wall-clock seconds of each command, timed side by side."""
+def mean_times(commands, prepare=None, runs=10, statistic="mean"):
+    """Mean (or another of hyperfine's statistics, such as the median)
+    wall-clock seconds of each command, timed side by side."""
     with tempfile.NamedTemporaryFile(suffix=".json") as export:
         arguments = ["hyperfine", "-N", "--style", "none", "--output", "null",
                      "--warmup", "1", "--runs", str(runs),
@@ -50,7 +51,7 @@ def mean_times(commands, prepare=None, runs=10):
         subprocess.run(arguments, check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         with open(export.name) as results:
-            return [r["mean"] for r in json.load(results)["results"]]
+            return [r[statistic] for r in json.load(results)["results"]]
 
 
 def peak_memory(command):
@@ -59,6 +60,39 @@ def peak_memory(command):
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                             text=True, check=True)
     return int(result.stderr.strip().splitlines()[-1]) * 1024
+
+
+def batch_of_runs(conv, folder, count=1000):
+    """Seconds a run of conv takes on a typical 3 KB song, on a typical
+    40-note ringtone, and of /bin/true, each in a shell loop of `count`
+    runs, one process per file, every file without its output. The median
+    of 5 loops: on a shared machine the mean follows the other work."""
+    songs, texts = os.path.join(folder, "songs"), os.path.join(folder, "texts")
+    if not os.path.exists(os.path.join(texts, f"{count - 1:05d}.txt")):
+        for sub in (songs, texts):
+            os.makedirs(sub, exist_ok=True)
+        generate.song(3 * 1024, os.path.join(songs, "song.mid"))
+        generate.typical(40, os.path.join(texts, "typical.txt"))
+        for number in range(count):
+            shutil.copy(os.path.join(songs, "song.mid"), os.path.join(songs, f"{number:05d}.mid"))
+            shutil.copy(os.path.join(texts, "typical.txt"),
+                        os.path.join(texts, f"{number:05d}.txt"))
+        os.remove(os.path.join(songs, "song.mid"))
+        os.remove(os.path.join(texts, "typical.txt"))
+
+    def loop(command, sub, extension):
+        return f"sh -c 'for f in {sub}/*.{extension}; do {command} \"$f\" || exit 1; done'"
+
+    clean = f"sh -c 'rm -f {songs}/*.TXT {texts}/*.MID'"
+    true, text, song = mean_times(
+        [loop("/bin/true", songs, "mid"), loop(conv, texts, "txt"), loop(conv, songs, "mid")],
+        prepare=[clean] * 3, runs=5, statistic="median")
+    # The song's loop runs last: what it wrote is still there, and what the
+    # text's loop wrote was removed before it.
+    written = len([name for name in os.listdir(songs) if name.endswith(".TXT")])
+    if written != count:
+        sys.exit(f"measure.py: the songs' batch wrote {written} ringtones, not {count}")
+    return song / count, text / count, true / count
 
 
 def report(name, ratio, target, detail):
@@ -176,6 +210,15 @@ def main():
     song_count = instructions([conv, path("song.mid")])
     report("6a. ringtone of a typical 3 KB song, instructions / /bin/true's",
            song_count / true_count, 0.4, f"{song_count} vs {true_count}")
+    # In time a run is mostly the start of a process: what the song adds
+    # shows beside a typical ringtone converted and /bin/true, all in loops
+    # of 1,000 runs as a batch runs them.
+    song_run, text_run, true_run = batch_of_runs(conv, path("batch-song"))
+    print(f"6a. the same in a batch of 1,000 runs, time a run: conv song.mid "
+          f"{song_run * 1000:.3f} ms, conv song.txt {text_run * 1000:.3f} ms, "
+          f"/bin/true {true_run * 1000:.3f} ms; song / text "
+          f"{song_run / text_run:.2f}, song / /bin/true {song_run / true_run:.2f} "
+          f"(no target)", flush=True)
     songs = []
     for size in (1, 10):
         song_file = path(f"song{size}.mid")

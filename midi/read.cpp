@@ -13,27 +13,25 @@ constexpr uint8_t kMetaInstrumentName = 0x04;
 constexpr uint8_t kSystemExclusive = 0xF0;
 constexpr uint8_t kSystemExclusiveGo = 0xF7;
 
-// Data bytes after a status byte: program change and channel pressure take
-// one, the other channel messages two; the system common messages as the
-// standard gives them.
-int DataBytesOf(uint8_t status) {
-  switch (status & 0xF0) {
-    case 0xC0:
-    case 0xD0: return 1;
-    case 0xF0:
-      if (status == 0xF1 || status == 0xF3)
-        return 1;
-      return status == 0xF2 ? 2 : 0;
-    default: return 2;
-  }
+// Data bytes after a channel message's status byte: program change and
+// channel pressure take one, the others two.
+size_t ChannelDataBytes(uint8_t status) {
+  return (status & 0xE0) == 0xC0 ? 1 : 2;
+}
+
+// Data bytes after the status byte of a system common or real-time
+// message, as the standard gives them.
+size_t SystemDataBytes(uint8_t status) {
+  if (status == 0xF1 || status == 0xF3)
+    return 1;
+  return status == 0xF2 ? 2 : 0;
 }
 
 // The notes sounding in one track, at most one per channel and pitch.
 // Empty slots hold 0, as a fresh static one does, so nothing need be
 // cleared before the first track.
 struct OpenNotes {
-  size_t at[16][128];          // 1 + index into the notes, or 0
-  std::vector<uint16_t> keys;  // channel * 128 + pitch of each sounding
+  size_t at[16][128];  // 1 + index into the notes, or 0
 };
 
 // The state of reading one track chunk.
@@ -51,8 +49,6 @@ void StartNote(MidiRead& read, OpenNotes& open, uint16_t track, uint8_t channel,
   // A second note-on of a sounding note ends it and strikes it again.
   if (slot != 0)
     read.notes[slot - 1].end = tick;
-  else
-    open.keys.push_back(static_cast<uint16_t>(channel * 128 + pitch));
   read.notes.push_back({tick, tick, pitch, channel, track});
   slot = read.notes.size();
 }
@@ -68,17 +64,18 @@ void EndNote(MidiRead& read, OpenNotes& open, uint8_t channel, uint8_t pitch,
   slot = 0;
 }
 
-// Ends the notes still sounding when the track ends.
-void EndTrack(MidiRead& read, OpenNotes& open, uint64_t tick) {
-  for (uint16_t key : open.keys) {
-    size_t& slot = open.at[key / 128][key % 128];
-    if (slot != 0) {
+// Ends the notes still sounding when the track ends: of the track's notes,
+// from `first` on, those their slots still hold.
+void EndTrack(MidiRead& read, OpenNotes& open, size_t first, uint64_t tick) {
+  for (size_t i = first; i < read.notes.size(); ++i) {
+    MidiNote& note = read.notes[i];
+    size_t& slot = open.at[note.channel][note.pitch];
+    if (slot == i + 1) {
       ++read.unendedNotes;
-      read.notes[slot - 1].end = tick;
+      note.end = tick;
       slot = 0;
     }
   }
-  open.keys.clear();
 }
 
 // Reads a meta event's type and body; false if the chunk ends inside it.
@@ -141,14 +138,20 @@ bool ReadTrack(TrackCursor& c, MidiRead& read, OpenNotes& open, uint16_t index,
       c.pos += length;
       continue;
     }
-    int count = DataBytesOf(status);
-    if (c.end - c.pos < static_cast<size_t>(count))
+    if (status >= kMetaOrSystem) {
+      // System common messages carry nothing heard.
+      size_t count = SystemDataBytes(status);
+      if (c.end - c.pos < count)
+        return false;
+      c.pos += count;
+      continue;
+    }
+    size_t count = ChannelDataBytes(status);
+    if (c.end - c.pos < count)
       return false;
-    uint8_t first = count > 0 ? c.data[c.pos] : 0;
+    uint8_t first = c.data[c.pos];
     uint8_t second = count > 1 ? c.data[c.pos + 1] : 0;
-    c.pos += static_cast<size_t>(count);
-    if (status >= kMetaOrSystem)
-      continue;  // system common messages carry nothing heard
+    c.pos += count;
     c.status = status;
     if ((first | second) & 0x80)
       return false;  // a status byte where data should be
@@ -198,6 +201,12 @@ MidiRead ReadMidiFile(const uint8_t* data, size_t size) {
   read.division = static_cast<uint16_t>(division);
 
   static OpenNotes open;  // 16 KB, reused; emptied after every track
+  // A note takes at least 6 bytes, its note-on and note-off each a delta
+  // and two data bytes under running status: room for most files' notes at
+  // once, and never more than a few times the file's own size.
+  read.notes.reserve(size / 8);
+  read.tracks.reserve(std::min<size_t>(GetBigEndian(data, size, 10, 2),
+                                       size / kChunkFrameSize));
 
   uint64_t pos = kChunkFrameSize + GetBigEndian(data, size, 4, 4);
   while (pos + kChunkFrameSize <= size && read.tracks.size() < kMaxTracksRead) {
@@ -215,10 +224,11 @@ MidiRead ReadMidiFile(const uint8_t* data, size_t size) {
     std::fill(std::begin(track.program), std::end(track.program), -1);
     read.tracks.push_back(std::move(track));
     uint16_t index = static_cast<uint16_t>(read.tracks.size() - 1);
+    size_t first = read.notes.size();
     if (!ReadTrack(cursor, read, open, index, smpte) || cut)
       ++read.truncatedTracks;
     read.tracks.back().end = std::min(cursor.tick, kMaxTick);
-    EndTrack(read, open, read.tracks.back().end);
+    EndTrack(read, open, first, read.tracks.back().end);
     if (read.format == 2)
       break;  // each track of format 2 is a piece of its own
   }
@@ -236,14 +246,6 @@ MidiRead ReadMidiFile(const uint8_t* data, size_t size) {
   read.tempos = std::move(tempos);
   if (read.tempos.empty() || read.tempos[0].tick > 0)
     read.tempos.insert(read.tempos.begin(), {0, kDefaultTempo});
-  std::stable_sort(read.notes.begin(), read.notes.end(),
-                   [](const MidiNote& a, const MidiNote& b) {
-                     if (a.start != b.start)
-                       return a.start < b.start;
-                     if (a.track != b.track)
-                       return a.track < b.track;
-                     return a.channel < b.channel;
-                   });
   read.ok = true;
   return read;
 }

@@ -38,7 +38,10 @@ struct MidiRead {
   uint16_t format = 0;
   uint16_t division = 0;  // ticks per quarter note, after any conversion
   std::vector<MidiTrack> tracks;
-  std::vector<MidiNote> notes;      // by start, then track, then channel
+  // By track, and in each track by start (as its ticks only grow), notes
+  // of one start as their note-ons come: the order a part's notes need,
+  // with no sorting.
+  std::vector<MidiNote> notes;
   std::vector<TempoChange> tempos;  // by tick, one a tick; the first at 0
   // Damage passed over: counted so that a caller can say so once.
   uint32_t truncatedTracks = 0;  // chunks that end inside an event or early

@@ -33,11 +33,19 @@ bool ExactTicks(uint64_t tick, uint16_t division, uint64_t& out) {
 }  // namespace
 
 Melody HighestNotes(const std::vector<MidiNote>& notes, uint16_t division) {
-  std::vector<MidiNote> sorted = notes;
-  std::stable_sort(
-      sorted.begin(), sorted.end(), [](const MidiNote& a, const MidiNote& b) {
-        return a.start != b.start ? a.start < b.start : a.pitch > b.pitch;
-      });
+  // By start, the highest first of those starting together. A part's notes
+  // come by start, and in a tune seldom two at once: most need no sorting.
+  auto before = [](const MidiNote& a, const MidiNote& b) {
+    return a.start != b.start ? a.start < b.start : a.pitch > b.pitch;
+  };
+  std::vector<MidiNote> copy;
+  const std::vector<MidiNote>* ordered = &notes;
+  if (!std::is_sorted(notes.begin(), notes.end(), before)) {
+    copy = notes;
+    std::stable_sort(copy.begin(), copy.end(), before);
+    ordered = &copy;
+  }
+  const std::vector<MidiNote>& sorted = *ordered;
   // A lower note that begins under a higher one is part of a chord or of
   // another voice, unless the higher one is about to end: a 16th, as
   // legato playing overlaps.

@@ -137,59 +137,71 @@ int NameSays(const std::string& name) {
 
 Parts PartsOf(const MidiRead& read) {
   Parts result;
-  // The parts' keys, track * 16 + channel, in order: the parts come in the
-  // order of track and channel, and a note finds its part by its key.
-  std::vector<uint32_t> keys;
+  // Notes counted by key, track * 16 + channel, then the parts numbered in
+  // the order of the keys: the parts come in the order of track and
+  // channel, each with room for its notes, and a note finds its part by
+  // its key.
+  std::vector<size_t> partOf(read.tracks.size() * 16, 0);
   for (const MidiNote& note : read.notes) {
-    if (note.channel != kPercussionChannel)
-      keys.push_back(uint32_t{note.track} * 16 + note.channel);
+    if (note.channel == kPercussionChannel)
+      ++result.drumNotes;
+    else
+      ++partOf[size_t{note.track} * 16 + note.channel];
   }
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  result.parts.reserve(keys.size());
-  for (uint32_t key : keys) {
+  for (size_t key = 0; key < partOf.size(); ++key) {
+    if (partOf[key] == 0)
+      continue;
     const MidiTrack& track = read.tracks[key / 16];
     result.parts.push_back({static_cast<uint16_t>(key / 16),
                             static_cast<uint8_t>(key % 16),
                             track.name.empty() ? track.instrument : track.name,
                             track.program[key % 16],
                             {}});
+    result.parts.back().notes.reserve(partOf[key]);
+    partOf[key] = result.parts.size() - 1;
   }
   for (const MidiNote& note : read.notes) {
-    if (note.channel == kPercussionChannel) {
-      ++result.drumNotes;
-      continue;
-    }
-    uint32_t key = uint32_t{note.track} * 16 + note.channel;
-    size_t index = static_cast<size_t>(
-        std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
-    result.parts[index].notes.push_back(note);
+    if (note.channel != kPercussionChannel)
+      result.parts[partOf[size_t{note.track} * 16 + note.channel]]
+          .notes.push_back(note);
   }
   return result;
 }
 
 Choice ChooseTune(const std::vector<Part>& parts) {
-  uint64_t songEnd = 0;
-  for (const Part& part : parts) {
-    for (const MidiNote& note : part.notes)
-      songEnd = std::max(songEnd, note.end);
-  }
   if (parts.size() == 1)
     return {0, "the only part with notes"};
   // A name that says "tune" decides among the parts so named; otherwise
   // the notes decide among those whose names do not say "accompaniment".
+  std::vector<int> says;
+  says.reserve(parts.size());
   int best = -2;
-  for (const Part& part : parts)
-    best = std::max(best, NameSays(part.name));
+  for (const Part& part : parts) {
+    says.push_back(NameSays(part.name));
+    best = std::max(best, says.back());
+  }
   size_t chosen = parts.size();
-  double score = -1;
+  size_t named = 0;  // parts whose names say the most
   for (size_t i = 0; i < parts.size(); ++i) {
-    if (NameSays(parts[i].name) != best)
-      continue;
-    double likeness = TuneLikeness(parts[i], songEnd);
-    if (likeness > score) {
-      score = likeness;
+    if (says[i] == best && named++ == 0)
       chosen = i;
+  }
+  // A part that alone has the name is chosen whatever its notes.
+  if (named > 1) {
+    uint64_t songEnd = 0;
+    for (const Part& part : parts) {
+      for (const MidiNote& note : part.notes)
+        songEnd = std::max(songEnd, note.end);
+    }
+    double score = -1;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (says[i] != best)
+        continue;
+      double likeness = TuneLikeness(parts[i], songEnd);
+      if (likeness > score) {
+        score = likeness;
+        chosen = i;
+      }
     }
   }
   if (best == 1)

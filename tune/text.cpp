@@ -52,30 +52,36 @@ bool IsWrittenLength(uint64_t ticks) {
   return false;
 }
 
-// The pauses that make a rest of `ticks`, longest first, when a pause
-// without a length lasts `plain`; false if none do. Pauses take no dot.
-bool RestForm(uint64_t ticks, uint64_t plain, std::vector<uint64_t>& pauses) {
-  pauses.clear();
+// The written lengths, from a whole note (index 0) halving to a 32nd.
+constexpr int kWrittenCount = 6;
+uint64_t WrittenTicks(int index) {
+  return kWholeTicks >> index;
+}
+
+// A rest as pauses, when a pause without a length lasts `plain`: first
+// `plainPauses` of those, which only a default that is no written length
+// needs, then the written lengths that make `written` ticks, longest first,
+// each as often as it fits. Pauses take no dot.
+struct RestPauses {
+  bool ok;  // false if no pauses make the rest
+  uint64_t plainPauses;
+  uint64_t written;
+};
+RestPauses RestForm(uint64_t ticks, uint64_t plain) {
   if (ticks > kLongestRestTicks)
-    return false;
+    return {false, 0, 0};
+  uint64_t count = 0;
   if (plain != 0 && !IsWrittenLength(plain)) {
     // Every written length is a multiple of a 32nd: the rest of another
     // default's pauses must leave a multiple of it.
-    uint64_t count = 0;
-    while (count * plain <= ticks && (ticks - count * plain) % 60 != 0)
+    while (count * plain <= ticks && (ticks - count * plain) % kGridTicks != 0)
       ++count;
     if (count * plain > ticks)
-      return false;
-    pauses.assign(count, plain);
+      return {false, 0, 0};
     ticks -= count * plain;
   }
-  for (uint64_t written = kWholeTicks; written >= 60; written /= 2) {
-    while (ticks >= written) {
-      pauses.push_back(written);
-      ticks -= written;
-    }
-  }
-  return ticks == 0;
+  // The written lengths halve down to a 32nd: they make any multiple of it.
+  return {ticks % kGridTicks == 0, count, ticks};
 }
 
 int DigitsOf(int32_t value) {
@@ -85,19 +91,89 @@ int DigitsOf(int32_t value) {
 // The bytes the pauses of a rest of `ticks` take, separators included, or
 // -1 if none make it.
 int64_t RestBytes(uint64_t ticks, uint64_t plain) {
-  std::vector<uint64_t> pauses;
-  if (!RestForm(ticks, plain, pauses))
+  RestPauses rest = RestForm(ticks, plain);
+  if (!rest.ok)
     return -1;
+  auto bytes = static_cast<int64_t>(2 * rest.plainPauses);
+  for (int index = 0; index < kWrittenCount; ++index) {
+    uint64_t written = WrittenTicks(index);
+    uint64_t count = rest.written / written;
+    rest.written -= count * written;
+    bytes += static_cast<int64_t>(count) *
+             (written == plain ? 2 : 2 + DigitsOf(1 << index));
+  }
+  return bytes;
+}
+
+// What the size of a line's text depends on when its default is a written
+// length: how many notes last each written length, plain or dotted, and
+// how many pauses of each written length its rests take. Those pauses are
+// the same whatever the written default, and a line that one such default
+// cannot write no other can either.
+struct WrittenTally {
+  bool ok = true;  // false when some note or rest has no written form
+  uint64_t notes[2][kWrittenCount] = {};  // [dotted][length index]
+  uint64_t pauses[kWrittenCount] = {};
+};
+WrittenTally TallyWritten(const Line& line) {
+  WrittenTally tally;
+  uint64_t at = 0;
+  for (size_t i = 0; i <= line.notes.size() && tally.ok; ++i) {
+    bool last = i == line.notes.size();
+    uint64_t rest = (last ? line.end : line.notes[i].start) - at;
+    if (rest > kLongestRestTicks || rest % kGridTicks != 0) {
+      tally.ok = false;
+      break;
+    }
+    // Whole notes as often as they fit, then each shorter length at most
+    // once: the bits of the rest counted in 32nds.
+    uint64_t grids = rest / kGridTicks;
+    tally.pauses[0] += grids >> (kWrittenCount - 1);
+    for (int index = 1; index < kWrittenCount; ++index)
+      tally.pauses[index] += (grids >> (kWrittenCount - 1 - index)) & 1;
+    if (last)
+      break;
+    const LineNote& note = line.notes[i];
+    int found = -1;
+    for (int index = 0; index < kWrittenCount && found < 0; ++index) {
+      if (note.length == WrittenTicks(index))
+        found = index;
+      else if (note.length == WrittenTicks(index) * 3 / 2)
+        found = kWrittenCount + index;
+    }
+    if (found < 0)
+      tally.ok = false;
+    else
+      ++tally.notes[found / kWrittenCount][found % kWrittenCount];
+    at = note.start + note.length;
+  }
+  return tally;
+}
+
+// The bytes the notes and rests take with the written default `plain`,
+// octave digits and separators of notes left out.
+int64_t WrittenBytes(const WrittenTally& tally, uint64_t plain) {
   int64_t bytes = 0;
-  for (uint64_t pause : pauses)
-    bytes += pause == plain
-                 ? 2
-                 : 2 + DigitsOf(static_cast<int32_t>(kWholeTicks / pause));
+  for (int index = 0; index < kWrittenCount; ++index) {
+    uint64_t ticks = WrittenTicks(index);
+    bytes += static_cast<int64_t>(tally.pauses[index]) *
+             (ticks == plain ? 2 : 2 + DigitsOf(1 << index));
+    for (int dotted = 0; dotted < 2; ++dotted) {
+      uint64_t count = tally.notes[dotted][index];
+      if (count == 0)
+        continue;
+      Form form = NoteForm(dotted ? ticks * 3 / 2 : ticks, plain);
+      bytes +=
+          ((form.length ? DigitsOf(form.length) : 0) + (form.dot ? 1 : 0)) *
+          static_cast<int64_t>(count);
+    }
+  }
   return bytes;
 }
 
 // The lengths of a line's notes and rests, each once with its count: what
-// the size of its text depends on, whatever the default length.
+// the size of its text depends on, whatever the default length; needed
+// only for the defaults that are no written length.
 struct Lengths {
   std::vector<std::pair<uint64_t, uint64_t>> notes;  // ticks, count
   std::vector<std::pair<uint64_t, uint64_t>> rests;
@@ -163,42 +239,56 @@ int32_t DefaultOctave(const Line& line) {
   return best;
 }
 
+// Lengths are 0 (none written) or 1 to 32, octaves -1 (none written) or 0
+// to 9, bodies a pitch or "p": an element takes at most 7 bytes, put
+// together here and appended at once.
 void AppendElement(std::string& text, const char* body, int32_t length,
                    bool dot, int32_t octave) {
+  char element[8];
+  size_t size = 0;
   if (!text.empty() && text.back() != ':')
-    text += ',';
+    element[size++] = ',';
+  if (length >= 10)
+    element[size++] = static_cast<char>('0' + length / 10);
   if (length > 0)
-    text += std::to_string(length);
-  text += body;
+    element[size++] = static_cast<char>('0' + length % 10);
+  for (; *body != 0 && size < 5; ++body)
+    element[size++] = *body;
   if (dot)
-    text += '.';
+    element[size++] = '.';
   if (octave >= 0)
-    text += static_cast<char>('0' + octave);
+    element[size++] = static_cast<char>('0' + octave);
+  text.append(element, size);
 }
 
 void AppendRest(std::string& text, uint64_t ticks, uint64_t plain) {
   if (ticks == 0)
     return;  // the usual case: nothing between two notes
-  std::vector<uint64_t> pauses;
-  (void)RestForm(ticks, plain, pauses);  // checked by LengthBytes
-  for (uint64_t pause : pauses) {
-    int32_t length =
-        pause == plain ? 0 : static_cast<int32_t>(kWholeTicks / pause);
-    AppendElement(text, "p", length, false, -1);
+  RestPauses rest = RestForm(ticks, plain);  // checked before writing
+  for (uint64_t i = 0; i < rest.plainPauses; ++i)
+    AppendElement(text, "p", 0, false, -1);
+  for (int index = 0; index < kWrittenCount; ++index) {
+    uint64_t written = WrittenTicks(index);
+    for (; rest.written >= written; rest.written -= written)
+      AppendElement(text, "p", written == plain ? 0 : 1 << index, false, -1);
   }
 }
 
 const char* const kPitchNames[12] = {"c",  "c#", "d",  "d#", "e",  "f",
                                      "f#", "g",  "g#", "a",  "a#", "b"};
 
+// `bytes` is the size of the line's lengths and rests, as counted to
+// choose the default: with a pitch, octave and separator of each note
+// (at most 4 bytes) it gives the room the text needs.
 std::string Write(const std::string& name, int32_t beats, int32_t length,
-                  const Line& line) {
+                  const Line& line, int64_t bytes) {
   uint64_t plain = kWholeTicks / static_cast<uint64_t>(length);
   int32_t octave = DefaultOctave(line);
   std::string text = name;
   text += ":d=" + std::to_string(length) + ",o=" + std::to_string(octave) +
           ",b=" + std::to_string(beats) + ":";
-  text.reserve(text.size() + line.notes.size() * 6 + 16);
+  text.reserve(text.size() + static_cast<size_t>(bytes) +
+               line.notes.size() * 4 + 2);
   uint64_t at = 0;
   for (const LineNote& note : line.notes) {
     AppendRest(text, note.start - at, plain);
@@ -219,10 +309,9 @@ struct Unwritten {
   bool note;
 };
 Unwritten FirstUnwritten(const Line& line) {
-  std::vector<uint64_t> pauses;
   uint64_t at = 0;
   for (const LineNote& note : line.notes) {
-    if (!RestForm(note.start - at, kTicksPerQuarter, pauses))
+    if (!RestForm(note.start - at, kTicksPerQuarter).ok)
       return {note.start - at, false};
     if (!NoteForm(note.length, kTicksPerQuarter).ok)
       return {note.length, true};
@@ -316,11 +405,13 @@ std::string RingtoneText(const std::string& name, int32_t beatsPerMinute,
                          const Line& line, bool anyDefault) {
   int32_t best = 0;
   int64_t fewest = -1;
-  Lengths lengths = LengthsOf(line);
+  WrittenTally tally = TallyWritten(line);
   for (int32_t length : kLengths) {
+    if (!tally.ok)
+      break;
     int64_t bytes =
-        LengthBytes(lengths, kWholeTicks / static_cast<uint64_t>(length));
-    if (bytes >= 0 && (fewest < 0 || bytes < fewest)) {
+        WrittenBytes(tally, kWholeTicks / static_cast<uint64_t>(length));
+    if (fewest < 0 || bytes < fewest) {
       fewest = bytes;
       best = length;
     }
@@ -330,13 +421,13 @@ std::string RingtoneText(const std::string& name, int32_t beatsPerMinute,
     // text it came from had, which the shortest text finds again. The
     // first length or rest that no written length gives rules out most
     // defaults at once.
+    Lengths lengths = LengthsOf(line);
     Unwritten first = FirstUnwritten(line);
-    std::vector<uint64_t> pauses;
     for (int32_t length = 3; length <= 1921; ++length) {  // 1921: no ticks
       uint64_t plain = kWholeTicks / static_cast<uint64_t>(length);
       if (IsWrittenLength(plain) ||
           (first.note ? !NoteForm(first.ticks, plain).ok
-                      : !RestForm(first.ticks, plain, pauses)))
+                      : !RestForm(first.ticks, plain).ok))
         continue;
       int64_t bytes =
           LengthBytes(lengths, kWholeTicks / static_cast<uint64_t>(length));
@@ -348,5 +439,5 @@ std::string RingtoneText(const std::string& name, int32_t beatsPerMinute,
   }
   if (best == 0)
     return "";
-  return Write(name, beatsPerMinute, best, line);
+  return Write(name, beatsPerMinute, best, line, fewest);
 }
