@@ -150,6 +150,17 @@ TextSpan PlaceOf(const Item& item) {
   return TextSpan{item.from, item.to - item.from};
 }
 
+// Whether `key`=`value`, written so, draws no warning of its own: a
+// written length, a tempo a MIDI file holds, an octave other than 0 whose
+// notes lie in the MIDI range. Only such a setting is offered as a fix.
+bool PlaysAsWritten(uint8_t key, int32_t value) {
+  if (key == 'd')
+    return value > 0 && value <= 32 && (value & (value - 1)) == 0;
+  if (key == 'b')
+    return value > 3 && value <= static_cast<int32_t>(kMicrosecondsPerMinute);
+  return value >= 1 && value <= 9;
+}
+
 // One key's settings, as read and as written.
 struct KeySettings {
   uint8_t key;
@@ -194,8 +205,8 @@ bool ReportAsWritten(Report& report, const KeySettings& k) {
   const Item& meant = *k.written.back();
   auto quoted = [&](const Item& item) { return QuotedItem(report, item); };
   // Where the key is written again, writing this one right would give it
-  // twice: no fix is offered.
-  std::string fix = k.written.size() > 1
+  // twice: no fix is offered; nor where its value would draw a warning.
+  std::string fix = k.written.size() > 1 || !PlaysAsWritten(key, meant.number)
                         ? std::string()
                         : ": write " + std::string(1, static_cast<char>(key)) +
                               "=" + std::to_string(meant.number);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -390,22 +391,109 @@ TEST(Warnings, TellHostileTextInOnePass) {
   }
 }
 
+// `count` texts made from `bases` by one to three edits each, as hands and
+// tools damage ringtones: a byte or a piece of text inserted, a byte
+// deleted, replaced or put in capitals, a stretch written twice.
+std::vector<std::string> Mutated(const std::vector<std::string>& bases,
+                                 size_t count) {
+  const char* const pieces[] = {",",
+                                " ",
+                                "\t",
+                                "\r",
+                                "\n",
+                                "\r\n",
+                                ".",
+                                "#",
+                                "_",
+                                "b",
+                                "p",
+                                "h",
+                                "H",
+                                "E",
+                                "P",
+                                "x",
+                                ":",
+                                "=",
+                                "-",
+                                "+",
+                                "0",
+                                "1",
+                                "3",
+                                "4",
+                                "5",
+                                "8",
+                                "9",
+                                "16",
+                                "32",
+                                "64",
+                                "13",
+                                "bpm",
+                                " is",
+                                "o=",
+                                "d=",
+                                "b=",
+                                "o=9",
+                                "b=90",
+                                "7c",
+                                "\x01",
+                                "\xff",
+                                "\xc2\xb0",
+                                "\xe0\xa4\x85",
+                                "\xf0\x9f\x8e\xb5",
+                                "\xe0\xa4",
+                                "\nx:d=4,o=5,b=90:c",
+                                "99999999999999999999",
+                                "4294967297",
+                                "60000001"};
+  std::mt19937 random(13122026);
+  std::vector<std::string> texts;
+  for (size_t n = 0; n < count; ++n) {
+    std::string text = bases[random() % bases.size()];
+    int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+      size_t at = random() % (text.size() + 1);
+      size_t byte = at < text.size() ? at : text.size() - 1;
+      switch (random() % 6) {
+        case 0:
+        case 1: text.insert(at, pieces[random() % std::size(pieces)]); break;
+        case 2: text.erase(byte, 1); break;
+        case 3: text[byte] = pieces[random() % std::size(pieces)][0]; break;
+        case 4:
+          if (text[byte] >= 'a' && text[byte] <= 'z')
+            text[byte] = static_cast<char>(text[byte] - 'a' + 'A');
+          break;
+        default: {
+          size_t length = 1 + random() % 6;
+          text.insert(at, text.substr(byte, length));
+        }
+      }
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
 // Ringtones to hold every warning against the rules: each example and
 // fixture, and a set generated from the forms people write, right and
 // wrong, in every order.
 std::vector<std::string> RingtonesToCheck() {
-  std::vector<std::string> texts;
+  // The files in the order of their names, the same on every system.
+  std::vector<std::filesystem::path> files;
   for (const char* folder :
        {"/examples", "/examples/warnings", "/tests/fixtures"}) {
     for (const auto& entry : std::filesystem::directory_iterator(
              std::string(CONV_SOURCE_DIR) + folder)) {
-      if (entry.path().extension() != ".txt")
-        continue;
-      std::ifstream file(entry.path(), std::ios::binary);
-      std::stringstream text;
-      text << file.rdbuf();
-      texts.push_back(text.str());
+      if (entry.path().extension() == ".txt")
+        files.push_back(entry.path());
     }
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> texts;
+  for (const std::filesystem::path& path : files) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    texts.push_back(text.str());
   }
   for (const WarningKindInfo& info : kWarningKinds)
     texts.emplace_back(info.example);
@@ -436,6 +524,15 @@ std::vector<std::string> RingtonesToCheck() {
     }
     texts.push_back(text);
   }
+  // Short ones only are mutated: a long file's warnings, told again for
+  // each copy, would only make the record longer.
+  std::vector<std::string> bases;
+  for (const std::string& text : texts) {
+    if (text.size() <= 200)
+      bases.push_back(text);
+  }
+  for (std::string& text : Mutated(bases, 1500))
+    texts.push_back(std::move(text));
   return texts;
 }
 
@@ -779,6 +876,76 @@ TEST(Warnings, KindsAtTheirLimits) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.lines, WarningsFor(c.text)) << c.text;
+}
+
+// The text of a ringtone as a line of the record: printable ASCII as
+// itself, a backslash doubled, line breaks and tabs as \\n, \\r and \\t,
+// any other byte as \\xNN.
+std::string RecordedText(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c == '\\')
+      line += "\\\\";
+    else if (c == '\n')
+      line += "\\n";
+    else if (c == '\r')
+      line += "\\r";
+    else if (c == '\t')
+      line += "\\t";
+    else if (byte < 0x20 || byte >= 0x7F) {
+      const char* hex = "0123456789abcdef";
+      line += "\\x";
+      line += hex[byte >> 4];
+      line += hex[byte & 15];
+    } else
+      line += c;
+  }
+  return line;
+}
+
+// Every warning of every ringtone the rules are checked on, as recorded in
+// tests/fixtures/warnings.recorded: a ringtone's line ("> " and its text),
+// then its warnings' lines. Any change to a message, a place, a count or a
+// kind shows here against the record. After a change meant to alter what
+// warnings say, record again with CONV_RECORD_WARNINGS=1 set while running
+// this test, and read the difference before committing it.
+TEST(Warnings, SayWhatTheRecordSays) {
+  const std::string path =
+      std::string(CONV_SOURCE_DIR) + "/tests/fixtures/warnings.recorded";
+  std::string now =
+      "# Written by the test Warnings.SayWhatTheRecordSays; see there.\n";
+  for (const std::string& text : RingtonesToCheck())
+    now += "> " + RecordedText(text) + "\n" + WarningsFor(text);
+  const char* record = std::getenv("CONV_RECORD_WARNINGS");
+  if (record != nullptr && *record != '\0') {
+    std::ofstream out(path, std::ios::binary);
+    out << now;
+    ASSERT_TRUE(out.flush().good()) << path;
+    return;
+  }
+  std::ifstream file(path, std::ios::binary);
+  ASSERT_TRUE(file.good()) << path;
+  std::stringstream was;
+  was << file.rdbuf();
+  // The first ringtone whose lines differ, shown whole.
+  std::istringstream expected(was.str());
+  std::istringstream got(now);
+  std::string want;
+  std::string have;
+  std::string ringtone;
+  size_t line = 0;
+  while (true) {
+    bool more = static_cast<bool>(std::getline(expected, want));
+    bool moreHave = static_cast<bool>(std::getline(got, have));
+    ++line;
+    if (!more && !moreHave)
+      break;
+    if (moreHave && have.rfind("> ", 0) == 0)
+      ringtone = have;
+    ASSERT_EQ(more ? want : "(nothing)", moreHave ? have : "(nothing)")
+        << "line " << line << " of the record, under " << ringtone;
+  }
 }
 
 }  // namespace
