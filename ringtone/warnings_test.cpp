@@ -444,7 +444,12 @@ std::vector<std::string> Mutated(const std::vector<std::string>& bases,
                                 "\nx:d=4,o=5,b=90:c",
                                 "99999999999999999999",
                                 "4294967297",
-                                "60000001"};
+                                "60000001",
+                                "\nfrom the film\t",
+                                ",Somewhere over the rainbow way up high",
+                                " \t",
+                                "\r\n\r\n",
+                                "x:d=4,o=5,b=120:"};
   std::mt19937 random(13122026);
   std::vector<std::string> texts;
   for (size_t n = 0; n < count; ++n) {
