@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ringtone/ringtone.h"
@@ -909,19 +910,65 @@ std::string RecordedText(const std::string& text) {
   return line;
 }
 
+// What a conversion gives, for the record: its error, or the settings line
+// it prints and what its track plays: the tempo, then each note as its MIDI
+// number and ticks, "r" and the ticks of each rest.
+std::string OutcomeOf(const std::string& text) {
+  std::vector<uint8_t> data(text.begin(), text.end());
+  Conversion c =
+      ConvertRingtone(data.data(), data.size(), ConvertOptions{false, false});
+  if (!c.ok)
+    return "error: " + c.error + "\n";
+  // The line after the name, without its line break.
+  std::string_view said(c.messages);
+  said.remove_prefix(said.find("BPM"));
+  said.remove_suffix(1);
+  std::string plays = "= " + std::string(said) + ": tempo ";
+  const std::vector<uint8_t> track(c.track.begin(), c.track.end());
+  size_t at = 12;  // the chunk's frame, a zero delta time and FF 51 03
+  plays +=
+      std::to_string((track[at] << 16) | (track[at + 1] << 8) | track[at + 2]);
+  at += 3;
+  auto delta = [&] {
+    uint32_t value = 0;
+    while (track[at] & 0x80)
+      value = (value << 7) | (track[at++] & 0x7F);
+    return (value << 7) | track[at++];
+  };
+  while (at < track.size()) {
+    uint32_t rest = delta();
+    if (rest > 0) {
+      plays += " r";
+      plays += std::to_string(rest);
+    }
+    if (track[at] == 0xFF)
+      break;  // the end of the track
+    int note = track[at + 1];
+    at += 3;
+    plays += ' ';
+    plays += std::to_string(note);
+    plays += '/';
+    plays += std::to_string(delta());
+    at += 3;
+  }
+  return plays + "\n";
+}
+
 // Every warning of every ringtone the rules are checked on, as recorded in
 // tests/fixtures/warnings.recorded: a ringtone's line ("> " and its text),
-// then its warnings' lines. Any change to a message, a place, a count or a
-// kind shows here against the record. After a change meant to alter what
-// warnings say, record again with CONV_RECORD_WARNINGS=1 set while running
-// this test, and read the difference before committing it.
+// what it plays or why it cannot be written, then its warnings' lines. Any
+// change to what plays, or to a message, a place, a count or a kind, shows
+// here against the record. After a change meant to alter what warnings say,
+// record again with CONV_RECORD_WARNINGS=1 set while running this test, and
+// read the difference before committing it.
 TEST(Warnings, SayWhatTheRecordSays) {
   const std::string path =
       std::string(CONV_SOURCE_DIR) + "/tests/fixtures/warnings.recorded";
   std::string now =
       "# Written by the test Warnings.SayWhatTheRecordSays; see there.\n";
   for (const std::string& text : RingtonesToCheck())
-    now += "> " + RecordedText(text) + "\n" + WarningsFor(text);
+    now +=
+        "> " + RecordedText(text) + "\n" + OutcomeOf(text) + WarningsFor(text);
   const char* record = std::getenv("CONV_RECORD_WARNINGS");
   if (record != nullptr && *record != '\0') {
     std::ofstream out(path, std::ios::binary);
