@@ -71,6 +71,8 @@ TEST(ConvertRingtone, ReadsSettingsAsKeysWithOneSeparatorByte) {
       {"d=\b8,b=\x0E"
        "90",
        "BPM: 63, dur = 4, scale = 0", "0E 88 3C"},
+      // None between the sign and the digits either.
+      {"o=- 5", "BPM: 63, dur = 4, scale = 0", "0E 88 3C"},
       {"", "BPM: 63, dur = 4, scale = 0", "0E 88 3C"},
       // Absent, 0 or negative duration and tempo take the defaults; a
       // negative octave is kept.
@@ -215,6 +217,10 @@ TEST(ConvertRingtone, RefusesTextThatIsNotARingtone) {
        "not a ringtone: no ':' after the settings: the o of \"b=allegro\" is "
        "read as the key o, and the ':' after it as its '='"},
       {"x:d=4, tempo:c,d:e", "Name: x\n",
+       "not a ringtone: no ':' after the settings: the o of \"tempo\" is read "
+       "as the key o, and the ':' after it as its '='"},
+      // The word quoted whole where it starts the settings.
+      {"x:tempo:c", "Name: x\n",
        "not a ringtone: no ':' after the settings: the o of \"tempo\" is read "
        "as the key o, and the ':' after it as its '='"},
       {"x:d", "Name: x\n", "not a ringtone: no ':' after the settings"},

@@ -218,6 +218,9 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
       {"Swing:o=5, b=90bpm :c",
        "1:12 key-in-text: \"b=90bpm\" plays at 63 beats per minute, not 90: "
        "write b=90\n"},
+      {"Swing:o=5,b=90bpm\t:c",
+       "1:11 key-in-text: \"b=90bpm\" plays at 63 beats per minute, not 90: "
+       "write b=90\n"},
       // Settings without '=', and a ':' among the notes with none after
       // it: no ':' in the name.
       {"Sloppy:d4,o5:c,d:e",
@@ -273,6 +276,8 @@ TEST(Warnings, QuoteBytesAsTheyCanBeSearchedFor) {
       {"x:o=5:c,\xc3,\xe2\x82\xac",
        "1:9 not-read: \"\\xc3\" is not read\n"
        "1:11 not-read: \"\\xe2\\x82\\xac\" is not read\n"},
+      {"x:o=5:c,\xf0\x9f\x8e\xb5,d",
+       "1:9 not-read: \"\\xf0\\x9f\\x8e\\xb5\" is not read\n"},
       // Also in what is missing; no fix is offered with a byte in it that
       // would be read as a separator.
       {"x:o=5:eg\xc2,f",
@@ -341,6 +346,10 @@ TEST(Warnings, CountLinesEndedByCarriageReturnLineFeedOrBoth) {
       // Spaces and tabs on an empty line before the carriage return.
       {"x:o=5:c,\n\t\rd",
        "2:2 notes-end-early: the notes end at this carriage return: \"d\" "
+       "after it is not read\n"},
+      // A last line of white space is no more lines.
+      {"x:o=5:c,\r\ne\r\n\t",
+       "1:9 notes-end-early: the notes end at this carriage return: \"e\" "
        "after it is not read\n"},
   };
   for (const Case& c : cases)
@@ -584,6 +593,10 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:3c,d",
        "1:7 length-of-3: \"3c\" is not played: lengths are 1, 2, 4, 8, 16 or "
        "32\n"},
+      // A 3 as the last byte is a length of 3 too, not a cut-off 32.
+      {"x:o=5:c,3",
+       "1:9 length-of-3: \"3\" is not played: lengths are 1, 2, 4, 8, 16 or "
+       "32\n"},
       // First and last letters, upper case and not notes.
       {"x:o=5:a_,g_,c",
        "1:7 underscore: \"a_\" plays a5, not a#5: write a#\n"
@@ -630,6 +643,10 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:c,Somewhere over the rainbow",
        "1:9 not-a-note: \"Somewhere over the rainb...\" plays e5, c6, e5, "
        "e5, c6, a5 and 1 more (its e, h, e, e, h, a and 1 more), and the rest "
+       "is not read: notes are a to h, and p is a pause\n"},
+      {"x:o=5:c,Somewhere over the rainbow way up high",
+       "1:9 not-a-note: \"Somewhere over the rainb...\" plays e5, c6, e5, "
+       "e5, c6, a5 and 5 more (its e, h, e, e, h, a and 5 more), and the rest "
        "is not read: notes are a to h, and p is a pause\n"},
       {"x:o=5:c,Happy birthday",
        "1:9 upper-case-note: \"Happy birthday\" plays a5, a rest, b5, c6 and "
@@ -680,6 +697,12 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:8c4d",
        "1:7 missing-comma: \"8c4d\": a ',' is missing before \"d\", whose d is "
        "not played: write 8c4,d\n"},
+      {"x:o=3:8c4d",
+       "1:7 missing-comma: \"8c4d\": a ',' is missing before \"d\", whose d is "
+       "not played: write 8c4,d\n"},
+      {"x:o=5:8c2d",
+       "1:7 missing-comma: \"8c2d\": a ',' is missing before \"2d\": \"8c2\" "
+       "plays c2, and \"d\" is not played: write 8c,2d\n"},
       {"x:o=5:8p16c",
        "1:7 missing-comma: \"8p16c\": a ',' is missing before \"16c\", which "
        "plays c5 for a quarter, not a 16th: write 8p,16c\n"},
@@ -704,6 +727,17 @@ TEST(Warnings, KindsAtTheirLimits) {
        "1:10 next-line-read: \"from the film\" on the next line is read as "
        "notes too: it plays f5, c6 and f5 (its f, h and f): the notes go on "
        "after a line break\n"},
+      // A key behind a ';' is no setting of its own; a digit behind a key
+      // is its separator; a b inside a word is read.
+      {"x:o=5;d=8:c",
+       "1:3 key-in-text: the settings' \"o=5;d=8\" holds a d, read as d=8: "
+       "notes without a length last an eighth\n"},
+      {"x:o=5,b120:c",
+       "1:7 setting-not-read: \"b120\" reads as b=20: it plays at 20 beats per "
+       "minute, not 120: write b=120\n"},
+      {"x:o=5,xb=120:c",
+       "1:7 key-in-text: the settings' \"xb=120\" holds a b, read as b=120: "
+       "it plays at 120 beats per minute\n"},
       // Spaces before the '=' are the writer's: the number is after it.
       {"x:o=5,b =90:c",
        "1:7 setting-not-read: \"b =90\" reads as b=0: it plays at 63 beats "
@@ -718,6 +752,9 @@ TEST(Warnings, KindsAtTheirLimits) {
        "read\n"
        "1:10 next-line-read: \"d\" on the next line is read as notes too: the "
        "notes go on after a line break\n"},
+      {"x:o=5:c,4 \t",
+       "1:9 cut-off: \"4\" at the end has no note or pause after it: the "
+       "ringtone seems cut off\n"},
       {"x:o=5:c,8#,d",
        "1:9 lost-length: \"8#\" has no note or pause letter: it is not "
        "read\n"},
@@ -742,6 +779,10 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5,d=-1,d=4:c",
        "1:12 repeated-key: d is given 2 times: the last, \"d=4\", counts: "
        "notes without a length last a quarter\n"},
+      // A key in capitals is not read, and not counted as given.
+      {"x:O=4,o=5,o=6:c",
+       "1:11 repeated-key: o is given 2 times: the last, \"o=6\", counts: "
+       "every note without an octave digit is in octave 6\n"},
       {"x:o=5,d=4,d=0:c",
        "1:11 repeated-key: d is given 2 times: the last, \"d=0\", counts: "
        "notes without a length last a quarter\n"},
@@ -751,8 +792,21 @@ TEST(Warnings, KindsAtTheirLimits) {
        "1:3 odd-length: \"d=5\": notes without a length last 384 ticks, which "
        "no written length gives: lengths are 1, 2, 4, 8, 16 or 32\n"},
       {"x:d=5,o=5:2c,4p", ""},
+      // Nor one after the carriage return that ends the notes.
+      {"x:d=5,o=5:2c,\r\nc",
+       "1:14 notes-end-early: the notes end at this carriage return: \"c\" "
+       "after it is not read\n"},
+      // A dot on an odd number of ticks drops the half tick.
+      {"x:d=9,o=5:c.6.",
+       "1:3 odd-length: \"d=9\": notes without a length last 213 ticks, which "
+       "no written length gives: lengths are 1, 2, 4, 8, 16 or 32\n"
+       "1:11 extra-dot: \"c.6.\" plays c6 for 319 ticks: a note takes one "
+       "'.', before its octave\n"},
       // The default length at 32 and past it.
       {"x:o=5,d=32:c", ""},
+      {"x:d=32:c",
+       "1:3 octave-zero: the settings have no o: every note without an octave "
+       "digit is in octave 0 (MIDI 0 to 11)\n"},
       {"x:o=5,d=33:c",
        "1:7 odd-length: \"d=33\": notes without a length last 58 ticks, which "
        "no written length gives: lengths are 1, 2, 4, 8, 16 or 32\n"},
@@ -763,7 +817,12 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:c,d,\r\ne,f\r\ng",
        "1:11 notes-end-early: the notes end at this carriage return: \"e,f\" "
        "and the lines after it are not read\n"},
-      // Nothing plays, though each element is told of already.
+      // Nothing plays, though each element is told of already; one byte of
+      // notes is notes.
+      {"x:o=5:C",
+       "1:7 upper-case-note: \"C\" is not played: notes are lower-case "
+       "letters: write c\n"
+       "1:7 no-notes: nothing plays: none of the notes is read as a note\n"},
       {"x:d=4,o=5,b=120:C,D,8E,P,C#",
        "1:17 upper-case-note: \"C\" is not played: notes are lower-case "
        "letters: write c\n"
