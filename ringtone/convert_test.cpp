@@ -135,10 +135,14 @@ TEST(ConvertRingtone, NamesAreCopiedWhole) {
   Built empty = Build(":d=4,o=5,b=120:c");
   ASSERT_TRUE(empty.ok);
   EXPECT_EQ("Name: \nBPM: 120, dur = 4, scale = 5\n", empty.out);
-  // The Name line is text: it ends at a zero byte in the name.
-  Built zero = Build(std::string("ab\0cd:d=4:", 10));
-  ASSERT_TRUE(zero.ok);
-  EXPECT_EQ("Name: ab\nBPM: 63, dur = 4, scale = 0\n", zero.out);
+  // The Name line is text: it ends at a zero byte in the name, the last
+  // byte before the ':' too.
+  for (const std::string& name :
+       {std::string("ab\0cd", 5), std::string("ab\0", 3)}) {
+    Built zero = Build(name + ":d=4:");
+    ASSERT_TRUE(zero.ok);
+    EXPECT_EQ("Name: ab\nBPM: 63, dur = 4, scale = 0\n", zero.out);
+  }
 }
 
 TEST(ConvertRingtone, LongRingtonesFillOneGrowingTrack) {
@@ -210,6 +214,9 @@ TEST(ConvertRingtone, RefusesTextThatIsNotARingtone) {
        "not a ringtone: no ':' after the settings"},
       // The byte behind a key is never examined, even when it is the ':'.
       {"x:d=4,b:c", "Name: x\n",
+       "not a ringtone: no ':' after the settings: the key b takes the ':' "
+       "after it as its '='"},
+      {"x:d=4,b:", "Name: x\n",
        "not a ringtone: no ':' after the settings: the key b takes the ':' "
        "after it as its '='"},
       // A key inside a word takes it too, and the first such is named.

@@ -318,6 +318,14 @@ TEST(Warnings, CountEveryPlaceOfAKind) {
   ASSERT_EQ(kMaxPlaces, c.warnings[0].places.size());
   EXPECT_EQ(6u + 2 * 999, c.warnings[0].places.back().offset);
   EXPECT_EQ(1u, c.warnings[0].places.back().length);
+  // Warnings past the thousandth are counted, not recorded.
+  std::string distinct = "x:o=5:c";
+  for (int i = 0; i < 1100; ++i)
+    distinct += ",x" + std::to_string(i);
+  std::vector<uint8_t> words(distinct.begin(), distinct.end());
+  Conversion w = ConvertRingtone(words.data(), words.size());
+  EXPECT_EQ(kMaxWarnings, w.warnings.size());
+  EXPECT_EQ(100u, w.warningsLeftOut);
 }
 
 TEST(Warnings, CountLinesEndedByCarriageReturnLineFeedOrBoth) {
@@ -561,6 +569,11 @@ TEST(Warnings, NoneWhereNothingHeardDiffers) {
       "x:d=5,o=5:2c",
       // Only pauses: what notes would do is not heard.
       "x:o=0:p,4p",
+      // A length of 1 is no default, where the settings are not as usual;
+      // white space after the carriage return that ends the notes is no
+      // text.
+      "x:o=5, d=1:c",
+      "x:d=4,o=5,b=120:c,\r\n\t",
   };
   for (const char* ringtone : ringtones)
     EXPECT_EQ("", WarningsFor(ringtone)) << ringtone;
@@ -579,8 +592,18 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:b99,d",
        "1:7 long-octave: \"b99\" plays b9: an octave is one digit, and \"9\" "
        "is not read\n"},
+      // The c above b#8 is in the last octave; the one above b#9 past it.
+      {"x:o=5:b#8,c",
+       "1:7 note-b-sharp: \"b#8\" plays b8, the same as b: for the note above "
+       "b, write c9\n"},
+      {"x:o=5:b#9,c",
+       "1:7 note-b-sharp: \"b#9\" plays b9, the same as b: for the note above "
+       "b\n"},
       // The longest and shortest lengths, and past them, note and pause.
       {"x:o=5:1c,32c,1p,32p,16c,16p", ""},
+      {"x:o=5:1c.6.,d",
+       "1:7 extra-dot: \"1c.6.\" plays c6 for a dotted whole note: a note "
+       "takes one '.', before its octave\n"},
       {"x:o=5:64c,d",
        "1:7 length-digit: \"64c\" plays c5 for a quarter: lengths are 1, 2, 4, "
        "8, 16 or 32\n"},
@@ -622,6 +645,13 @@ TEST(Warnings, KindsAtTheirLimits) {
        "pause\n"},
       {"x:o=5:c,z",
        "1:9 not-a-note: \"z\" is not played: notes are a to h, and p is a "
+       "pause\n"},
+      {"x:o=5:c,Z,d",
+       "1:9 not-a-note: \"Z\" is not played: notes are a to h, and p is a "
+       "pause\n"},
+      // One word that is no note is no phrase.
+      {"x:o=5:c,x d,e",
+       "1:9 not-a-note: \"x\" is not played: notes are a to h, and p is a "
        "pause\n"},
       // Words: what of them plays is said, never that they are not played.
       {"x:d=4,o=5,b=120:c,d,e,This is a nice song",
@@ -719,6 +749,12 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:c,.d",
        "1:9 not-read: \".\" is not read: a dot is written after the note "
        "letter and its '#'\n"},
+      {"x:o=5:c,_d",
+       "1:9 not-read: \"_\" is not read: a sharp is written '#' right after "
+       "the note letter\n"},
+      {"x:o=5:c##,d",
+       "1:7 out-of-order: \"c##\" plays c#5 for a quarter: a note takes one "
+       "'#', right after its letter\n"},
       {"x:o=5:c,\xe2\x82,d",
        "1:9 not-read: \"\\xe2\" is not read\n"
        "1:10 not-read: \"\\x82\" is not read\n"},
@@ -741,6 +777,9 @@ TEST(Warnings, KindsAtTheirLimits) {
       // Spaces before the '=' are the writer's: the number is after it.
       {"x:o=5,b =90:c",
        "1:7 setting-not-read: \"b =90\" reads as b=0: it plays at 63 beats "
+       "per minute, not 90: write b=90\n"},
+      {"x:o=5,b  =90:c",
+       "1:7 setting-not-read: \"b  =90\" reads as b=0: it plays at 63 beats "
        "per minute, not 90: write b=90\n"},
       // A pause lost to a missing comma; a length before a line break, and
       // one before a byte that is no letter.
