@@ -226,10 +226,14 @@ TEST(ConvertRingtone, RefusesTextThatIsNotARingtone) {
       {"x:d=4, tempo:c,d:e", "Name: x\n",
        "not a ringtone: no ':' after the settings: the o of \"tempo\" is read "
        "as the key o, and the ':' after it as its '='"},
-      // The word quoted whole where it starts the settings.
+      // The word quoted whole where it starts the settings, and the words
+      // of the setting that holds it.
       {"x:tempo:c", "Name: x\n",
        "not a ringtone: no ':' after the settings: the o of \"tempo\" is read "
        "as the key o, and the ':' after it as its '='"},
+      {"x:d=4,b=allegro tempo:c", "Name: x\n",
+       "not a ringtone: no ':' after the settings: the o of \"b=allegro "
+       "tempo\" is read as the key o, and the ':' after it as its '='"},
       {"x:d", "Name: x\n", "not a ringtone: no ':' after the settings"},
       {"x:o=10:h", "Name: x\nBPM: 63, dur = 4, scale = 10\n",
        "note h in octave 10 is outside the MIDI range"},

@@ -194,10 +194,22 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
       {"Jingle: Bells:d=8,o=5,b=112:e,e,4e",
        "1:7 colon-in-name: the name seems to hold a ':': the settings are "
        "read from \" Bells\", and \"d=8,o=5,b=112:\" as notes\n"},
+      // Settings with a '=' are no name, whatever follows them.
+      {"x:o=5,b=90bpm:d=8,o=6:c",
+       "1:7 key-in-text: \"b=90bpm\" plays at 63 beats per minute, not 90: "
+       "write b=90\n"
+       "1:17 lost-length: \"8\" has no note or pause after it: it is not "
+       "read\n"
+       "1:19 not-a-note: \"o=6:c\" plays c5 (its c), and the rest is not read: "
+       "notes are a to h, and p is a pause\n"},
       {"Intro:d=4,o=5,b=125:e,8d#,8c#murder:d=16,o=6,b=125:8p,c,d",
        "1:30 second-ringtone: \"murder:d=16,o=6,b=125:\" seems to start "
        "another ringtone: its name and settings are read as notes of this "
        "one\n"},
+      // A name of one note letter, read as a note.
+      {"x:o=5:c,e:d=4,o=5:d",
+       "1:9 second-ringtone: \"e:d=4,o=5:\" seems to start another ringtone: "
+       "its name and settings are read as notes of this one\n"},
       {"Medley:d=4,o=5,b=125:c,d,\nNext:d=4,o=6,b=100:e,f",
        "2:1 second-ringtone: \"Next:d=4,o=6,b=100:\" seems to start another "
        "ringtone: its name and settings are read as notes of this one\n"},
@@ -712,11 +724,22 @@ TEST(Warnings, KindsAtTheirLimits) {
        "1:3 octave-zero: \"o=0\": every note without an octave digit is in "
        "octave 0 (MIDI 0 to 11)\n"
        "1:7 flat: \"cb\" plays c0, not b-1: a 'b' after a note is no flat\n"},
+      // Nor is a 'b' with more letters after it.
+      {"x:o=5:ebx,d",
+       "1:7 missing-comma: \"ebx\": a ',' is missing before \"bx\", whose b "
+       "is not played\n"},
       // h is no note with a flat: a 'b' after it is a lost letter.
       {"x:o=5:a,hb,c",
        "1:9 note-h: \"h\" plays c6, the note above b5: if h means b\n"
        "1:9 missing-comma: \"hb\": a ',' is missing before \"b\", whose b is "
        "not played\n"},
+      // A '_' that starts no sharp; a pause behind a digit not read.
+      {"x:o=5:c_x,d",
+       "1:7 underscore: \"c_x\" plays c5: '_' is not a sharp: write '#' right "
+       "after the note letter\n"},
+      {"x:o=5:c65p,d",
+       "1:7 missing-comma: \"c65p\": a ',' is missing before \"5p\", which "
+       "rests a quarter\n"},
       // A missing comma before a length, far from the default octave.
       {"x:o=5:8c8d",
        "1:7 missing-comma: \"8c8d\": a ',' is missing before \"8d\": \"8c8\" "
@@ -740,6 +763,9 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5,BPM=90:c",
        "1:7 setting-not-read: \"BPM=90\" is not read: keys are lower-case: it "
        "plays at 63 beats per minute, not 90: write b=90\n"},
+      {"x:o=5,bpm=90:c",
+       "1:7 setting-not-read: \"bpm=90\" reads as b=0: it plays at 63 beats "
+       "per minute, not 90: write b=90\n"},
       // A second ringtone with settings of more than 32 bytes.
       {"x:o=5:c,Next:d=16,o=6,b=125,e=123456789012345:c",
        "1:9 second-ringtone: \"Next:d=16,o=6,b=125,e=12...\" seems to start "
@@ -760,6 +786,10 @@ TEST(Warnings, KindsAtTheirLimits) {
        "1:10 not-read: \"\\x82\" is not read\n"},
       // The next line quoted without the spaces that end it.
       {"x:o=5:c,d\nfrom the film  ",
+       "1:10 next-line-read: \"from the film\" on the next line is read as "
+       "notes too: it plays f5, c6 and f5 (its f, h and f): the notes go on "
+       "after a line break\n"},
+      {"x:o=5:c,d\nfrom the film\t",
        "1:10 next-line-read: \"from the film\" on the next line is read as "
        "notes too: it plays f5, c6 and f5 (its f, h and f): the notes go on "
        "after a line break\n"},
@@ -818,6 +848,14 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5,d=-1,d=4:c",
        "1:12 repeated-key: d is given 2 times: the last, \"d=4\", counts: "
        "notes without a length last a quarter\n"},
+      // An o without a number, the only o: octave 0 is said once.
+      {"x:o=,d=4:c",
+       "1:3 octave-zero: \"o=\": every note without an octave digit is in "
+       "octave 0 (MIDI 0 to 11)\n"},
+      // An odd length given again: what it plays is said with the repeat.
+      {"x:o=5,d=4,d=5:c",
+       "1:11 repeated-key: d is given 2 times: the last, \"d=5\", counts: "
+       "notes without a length last 384 ticks\n"},
       // A key in capitals is not read, and not counted as given.
       {"x:O=4,o=5,o=6:c",
        "1:11 repeated-key: o is given 2 times: the last, \"o=6\", counts: "
