@@ -219,6 +219,8 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
       // A length of 16 is read whole, the sharp put right after the letter.
       {"Tango:d=8,o=5,b=120:16a_5,c",
        "1:21 underscore: \"16a_5\" plays a5, not a#5: write 16a#5\n"},
+      {"Tango:d=8,o=5,b=120:32a_5,c",
+       "1:21 underscore: \"32a_5\" plays a5, not a#5: write 32a#5\n"},
       // Settings in the usual form, but for values heard otherwise.
       {"Bass:d=4,o=0,b=120:c,e,g",
        "1:10 octave-zero: \"o=0\": every note without an octave digit is in "
@@ -290,6 +292,10 @@ TEST(Warnings, QuoteBytesAsTheyCanBeSearchedFor) {
        "1:11 not-read: \"\\xe2\\x82\\xac\" is not read\n"},
       {"x:o=5:c,\xf0\x9f\x8e\xb5,d",
        "1:9 not-read: \"\\xf0\\x9f\\x8e\\xb5\" is not read\n"},
+      // The first lead bytes of two and of three.
+      {"x:o=5:c,\xc2\xb0,\xe0\xa4\x85,d",
+       "1:9 not-read: \"\\xc2\\xb0\" is not read\n"
+       "1:12 not-read: \"\\xe0\\xa4\\x85\" is not read\n"},
       // Also in what is missing; no fix is offered with a byte in it that
       // would be read as a separator.
       {"x:o=5:eg\xc2,f",
@@ -628,6 +634,12 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:3c,d",
        "1:7 length-of-3: \"3c\" is not played: lengths are 1, 2, 4, 8, 16 or "
        "32\n"},
+      // Digits that start no length, with no letter before the ','.
+      {"x:o=5:c,64,d",
+       "1:9 length-digit: \"64\" is not read: lengths are 1, 2, 4, 8, 16 or "
+       "32\n"
+       "1:10 lost-length: \"4\" has no note or pause after it: it is not "
+       "read\n"},
       // A 3 as the last byte is a length of 3 too, not a cut-off 32.
       {"x:o=5:c,3",
        "1:9 length-of-3: \"3\" is not played: lengths are 1, 2, 4, 8, 16 or "
@@ -756,6 +768,17 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:8c2d",
        "1:7 missing-comma: \"8c2d\": a ',' is missing before \"2d\": \"8c2\" "
        "plays c2, and \"d\" is not played: write 8c,2d\n"},
+      // Without a length the digit is the octave; a lost capital is named;
+      // a letter right behind a pause is lost.
+      {"x:o=5:c8d,e",
+       "1:7 missing-comma: \"c8d\": a ',' is missing before \"d\", whose d is "
+       "not played: write c8,d\n"},
+      {"x:o=5:cD,e",
+       "1:7 missing-comma: \"cD\": a ',' is missing before \"D\", whose D is "
+       "not played\n"},
+      {"x:o=5:c,pd,e",
+       "1:9 missing-comma: \"pd\": a ',' is missing before \"d\", whose d is "
+       "not played: write p,d\n"},
       {"x:o=5:8p16c",
        "1:7 missing-comma: \"8p16c\": a ',' is missing before \"16c\", which "
        "plays c5 for a quarter, not a 16th: write 8p,16c\n"},
