@@ -206,6 +206,14 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
        "1:30 second-ringtone: \"murder:d=16,o=6,b=125:\" seems to start "
        "another ringtone: its name and settings are read as notes of this "
        "one\n"},
+      // A name that reads as a note with a length, or as a pause, plays:
+      // the settings after it are quoted.
+      {"x:o=5:c,8e:d=4,o=5:d",
+       "1:11 second-ringtone: \":d=4,o=5:\" seems to start another ringtone: "
+       "its name and settings are read as notes of this one\n"},
+      {"x:o=5:c,4p:d=4,o=5:e",
+       "1:11 second-ringtone: \":d=4,o=5:\" seems to start another ringtone: "
+       "its name and settings are read as notes of this one\n"},
       // A name of one note letter, read as a note.
       {"x:o=5:c,e:d=4,o=5:d",
        "1:9 second-ringtone: \"e:d=4,o=5:\" seems to start another ringtone: "
@@ -373,6 +381,12 @@ TEST(Warnings, CountLinesEndedByCarriageReturnLineFeedOrBoth) {
       {"x:o=5:c,\n\t\rd",
        "2:2 notes-end-early: the notes end at this carriage return: \"d\" "
        "after it is not read\n"},
+      // A next line that starts with a pause and an octave digit is no
+      // element as written: it is told whole.
+      {"x:o=5:c,\np6,d",
+       "1:9 next-line-read: \"p6,d\" on the next line is read as notes too: it "
+       "plays a rest and d5 (its p and d): the notes go on after a line "
+       "break\n"},
       // A last line of white space is no more lines.
       {"x:o=5:c,\r\ne\r\n\t",
        "1:9 notes-end-early: the notes end at this carriage return: \"e\" "
@@ -673,8 +687,11 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:c,Z,d",
        "1:9 not-a-note: \"Z\" is not played: notes are a to h, and p is a "
        "pause\n"},
-      // One word that is no note is no phrase.
+      // One word that is no note is no phrase, nor is one before a ','.
       {"x:o=5:c,x d,e",
+       "1:9 not-a-note: \"x\" is not played: notes are a to h, and p is a "
+       "pause\n"},
+      {"x:o=5:c,x ,d",
        "1:9 not-a-note: \"x\" is not played: notes are a to h, and p is a "
        "pause\n"},
       // Words: what of them plays is said, never that they are not played.
@@ -736,7 +753,10 @@ TEST(Warnings, KindsAtTheirLimits) {
        "1:3 octave-zero: \"o=0\": every note without an octave digit is in "
        "octave 0 (MIDI 0 to 11)\n"
        "1:7 flat: \"cb\" plays c0, not b-1: a 'b' after a note is no flat\n"},
-      // Nor is a 'b' with more letters after it.
+      // Nor is a 'b' after a dot, or with more letters after it.
+      {"x:o=5:e.b,c",
+       "1:7 missing-comma: \"e.b\": a ',' is missing before \"b\", whose b "
+       "is not played: write e.,b\n"},
       {"x:o=5:ebx,d",
        "1:7 missing-comma: \"ebx\": a ',' is missing before \"bx\", whose b "
        "is not played\n"},
@@ -896,7 +916,13 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:d=5,o=5:2c,\r\nc",
        "1:14 notes-end-early: the notes end at this carriage return: \"c\" "
        "after it is not read\n"},
-      // A dot on an odd number of ticks drops the half tick.
+      // A dot on an odd number of ticks drops the half tick, in what a
+      // dotted pause would rest too.
+      {"x:d=9,o=5:2c,p.,2d",
+       "1:3 odd-length: \"d=9\": notes without a length last 213 ticks, which "
+       "no written length gives: lengths are 1, 2, 4, 8, 16 or 32\n"
+       "1:14 dotted-pause: \"p.\" rests 213 ticks, not 319 ticks: a pause "
+       "cannot be dotted\n"},
       {"x:d=9,o=5:c.6.",
        "1:3 odd-length: \"d=9\": notes without a length last 213 ticks, which "
        "no written length gives: lengths are 1, 2, 4, 8, 16 or 32\n"
