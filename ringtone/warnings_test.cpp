@@ -221,6 +221,10 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
       {"Medley:d=4,o=5,b=125:c,d,\nNext:d=4,o=6,b=100:e,f",
        "2:1 second-ringtone: \"Next:d=4,o=6,b=100:\" seems to start another "
        "ringtone: its name and settings are read as notes of this one\n"},
+      // After an empty line too.
+      {"Medley:d=4,o=5,b=125:c,d,\n\nNext:d=4,o=6,b=100:e,f",
+       "3:1 second-ringtone: \"Next:d=4,o=6,b=100:\" seems to start another "
+       "ringtone: its name and settings are read as notes of this one\n"},
       {"Minuet:d=4,o=5,b=100:g,h#,a",
        "1:24 note-h: \"h#\" plays c#6, a semitone above c6: if h means b, h# "
        "is b#, write c6\n"},
@@ -710,6 +714,10 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:c,Hi there",
        "1:9 upper-case-note: \"Hi there\" plays c6 and e5 (its h and e), and "
        "the rest is not read: notes are lower-case letters\n"},
+      // A capital note before words: no fix for the note alone.
+      {"x:o=5:c,C hello,d",
+       "1:9 upper-case-note: \"C hello\" plays c6 (its h), and the rest is not "
+       "read: notes are lower-case letters\n"},
       // A sentence is read up to 64 bytes; a pause in it is a rest.
       {"x:o=5:c,Somewhere over the rainbow",
        "1:9 not-a-note: \"Somewhere over the rainb...\" plays e5, c6, e5, "
@@ -779,6 +787,9 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:8c16d",
        "1:7 missing-comma: \"8c16d\": a ',' is missing before \"16d\": \"8c1\" "
        "plays c1, and \"6d\" plays d5 (its d): write 8c,16d\n"},
+      {"x:o=5:8c32d",
+       "1:7 missing-comma: \"8c32d\": a ',' is missing before \"32d\": \"8c3\" "
+       "plays c3, and \"2d\" plays d5 (its d): write 8c,32d\n"},
       {"x:o=5:8c4d",
        "1:7 missing-comma: \"8c4d\": a ',' is missing before \"d\", whose d is "
        "not played: write 8c4,d\n"},
