@@ -221,6 +221,18 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
       {"Medley:d=4,o=5,b=125:c,d,\nNext:d=4,o=6,b=100:e,f",
        "2:1 second-ringtone: \"Next:d=4,o=6,b=100:\" seems to start another "
        "ringtone: its name and settings are read as notes of this one\n"},
+      // A name of 64 bytes is the longest taken for one.
+      {"x:o=5:c,\nAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+       "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA:d=4,o=5:e",
+       "2:1 second-ringtone: \"AAAAAAAAAAAAAAAAAAAAAAAA...\" seems to start "
+       "another ringtone: its name and settings are read as notes of this "
+       "one\n"},
+      {"x:o=5:c,\nAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+       "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA:d=4,o=5:e",
+       "1:9 next-line-read: \"AAAAAAAAAAAAAAAAAAAAAAAA...\" on the next line "
+       "is "
+       "read as notes too: it plays d5 and e5 (its d and e): the notes go on "
+       "after a line break\n"},
       // After an empty line too.
       {"Medley:d=4,o=5,b=125:c,d,\n\nNext:d=4,o=6,b=100:e,f",
        "3:1 second-ringtone: \"Next:d=4,o=6,b=100:\" seems to start another "
@@ -391,6 +403,14 @@ TEST(Warnings, CountLinesEndedByCarriageReturnLineFeedOrBoth) {
        "1:9 next-line-read: \"p6,d\" on the next line is read as notes too: it "
        "plays a rest and d5 (its p and d): the notes go on after a line "
        "break\n"},
+      // An h and a pause before a line feed: each is told of.
+      {"x:o=5:c,h\nd",
+       "1:9 note-h: \"h\" plays c6, the note above b5: if h means b, write b\n"
+       "1:10 next-line-read: \"d\" on the next line is read as notes too: the "
+       "notes go on after a line break\n"},
+      {"x:o=5:c,p\nd",
+       "1:10 next-line-read: \"d\" on the next line is read as notes too: the "
+       "notes go on after a line break\n"},
       // A last line of white space is no more lines.
       {"x:o=5:c,\r\ne\r\n\t",
        "1:9 notes-end-early: the notes end at this carriage return: \"e\" "
@@ -807,6 +827,12 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:cD,e",
        "1:7 missing-comma: \"cD\": a ',' is missing before \"D\", whose D is "
        "not played\n"},
+      {"x:o=5:cP,d",
+       "1:7 missing-comma: \"cP\": a ',' is missing before \"P\", whose P is "
+       "not played\n"},
+      {"x:o=5:c,pD,e",
+       "1:9 missing-comma: \"pD\": a ',' is missing before \"D\", whose D is "
+       "not played\n"},
       {"x:o=5:c,pd,e",
        "1:9 missing-comma: \"pd\": a ',' is missing before \"d\", whose d is "
        "not played: write p,d\n"},
@@ -878,6 +904,9 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:c,4 \t",
        "1:9 cut-off: \"4\" at the end has no note or pause after it: the "
        "ringtone seems cut off\n"},
+      // A dot between the length and a pause: the pause rests as without
+      // a length.
+      {"x:o=5:8.p,c", "1:7 out-of-order: \"8.p\" rests a quarter\n"},
       {"x:o=5:c,8#,d",
        "1:9 lost-length: \"8#\" has no note or pause letter: it is not "
        "read\n"},
