@@ -71,6 +71,8 @@ TEST(ConvertRingtone, ReadsSettingsAsKeysWithOneSeparatorByte) {
       {"d=\b8,b=\x0E"
        "90",
        "BPM: 63, dur = 4, scale = 0", "0E 88 3C"},
+      // None between the sign and the digits either.
+      {"o=- 5", "BPM: 63, dur = 4, scale = 0", "0E 88 3C"},
       {"", "BPM: 63, dur = 4, scale = 0", "0E 88 3C"},
       // Absent, 0 or negative duration and tempo take the defaults; a
       // negative octave is kept.
@@ -133,10 +135,14 @@ TEST(ConvertRingtone, NamesAreCopiedWhole) {
   Built empty = Build(":d=4,o=5,b=120:c");
   ASSERT_TRUE(empty.ok);
   EXPECT_EQ("Name: \nBPM: 120, dur = 4, scale = 5\n", empty.out);
-  // The Name line is text: it ends at a zero byte in the name.
-  Built zero = Build(std::string("ab\0cd:d=4:", 10));
-  ASSERT_TRUE(zero.ok);
-  EXPECT_EQ("Name: ab\nBPM: 63, dur = 4, scale = 0\n", zero.out);
+  // The Name line is text: it ends at a zero byte in the name, the last
+  // byte before the ':' too.
+  for (const std::string& name :
+       {std::string("ab\0cd", 5), std::string("ab\0", 3)}) {
+    Built zero = Build(name + ":d=4:");
+    ASSERT_TRUE(zero.ok);
+    EXPECT_EQ("Name: ab\nBPM: 63, dur = 4, scale = 0\n", zero.out);
+  }
 }
 
 TEST(ConvertRingtone, LongRingtonesFillOneGrowingTrack) {
@@ -210,6 +216,9 @@ TEST(ConvertRingtone, RefusesTextThatIsNotARingtone) {
       {"x:d=4,b:c", "Name: x\n",
        "not a ringtone: no ':' after the settings: the key b takes the ':' "
        "after it as its '='"},
+      {"x:d=4,b:", "Name: x\n",
+       "not a ringtone: no ':' after the settings: the key b takes the ':' "
+       "after it as its '='"},
       // A key inside a word takes it too, and the first such is named.
       {"Tune:d=4,o=5,b=allegro:c,d", "Name: Tune\n",
        "not a ringtone: no ':' after the settings: the o of \"b=allegro\" is "
@@ -217,6 +226,14 @@ TEST(ConvertRingtone, RefusesTextThatIsNotARingtone) {
       {"x:d=4, tempo:c,d:e", "Name: x\n",
        "not a ringtone: no ':' after the settings: the o of \"tempo\" is read "
        "as the key o, and the ':' after it as its '='"},
+      // The word quoted whole where it starts the settings, and the words
+      // of the setting that holds it.
+      {"x:tempo:c", "Name: x\n",
+       "not a ringtone: no ':' after the settings: the o of \"tempo\" is read "
+       "as the key o, and the ':' after it as its '='"},
+      {"x:d=4,b=allegro tempo:c", "Name: x\n",
+       "not a ringtone: no ':' after the settings: the o of \"b=allegro "
+       "tempo\" is read as the key o, and the ':' after it as its '='"},
       {"x:d", "Name: x\n", "not a ringtone: no ':' after the settings"},
       {"x:o=10:h", "Name: x\nBPM: 63, dur = 4, scale = 10\n",
        "note h in octave 10 is outside the MIDI range"},

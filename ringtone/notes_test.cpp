@@ -62,6 +62,7 @@ TEST(TranslateElement, TranslatesEachElementForm) {
       {"16p,", "", 4, 120},
       {"p.,", "", 2, 480},  // a pause is never dotted
       {"5c,", "", 1, 0},    // the 'c' is read next, with the default length
+      {"17c,", "", 2, 0},   // a whole length, then a '7' that is no letter
       {"C,", "", 1, 0},
       {"3c,", "", 3, 0},  // the ',' is what stands where the letter would
       {"i,", "", 1, 0},
@@ -162,6 +163,7 @@ TEST(TranslateElement, RefusesWhatAMidiFileCannotHold) {
   } cases[] = {
       {"h,", 10, 0, "note h in octave 10 is outside the MIDI range"},
       {"g#,", 10, 0, "note g# in octave 10 is outside the MIDI range"},
+      {"h#,", 10, 0, "note h# in octave 10 is outside the MIDI range"},
       {"c,", -1, 0, "note c in octave -1 is outside the MIDI range"},
       {"c,", 2147483647, 0,
        "note c in octave 2147483647 is outside the MIDI range"},

@@ -196,12 +196,48 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
       {"Jingle: Bells:d=8,o=5,b=112:e,e,4e",
        "1:7 colon-in-name: the name seems to hold a ':': the settings are "
        "read from \" Bells\", and \"d=8,o=5,b=112:\" as notes\n"},
+      // Settings with a '=' are no name, whatever follows them.
+      {"x:o=5,b=90bpm:d=8,o=6:c",
+       "1:7 key-in-text: \"b=90bpm\" plays at 63 beats per minute, not 90: "
+       "write b=90\n"
+       "1:17 lost-length: \"8\" has no note or pause after it: it is not "
+       "read\n"
+       "1:19 not-a-note: \"o=6:c\" plays c5 (its c), and the rest is not read: "
+       "notes are a to h, and p is a pause\n"},
       {"Intro:d=4,o=5,b=125:e,8d#,8c#murder:d=16,o=6,b=125:8p,c,d",
        "1:30 second-ringtone: \"murder:d=16,o=6,b=125:\" seems to start "
        "another ringtone: its name and settings are read as notes of this "
        "one\n"},
+      // A name that reads as a note with a length, or as a pause, plays:
+      // the settings after it are quoted.
+      {"x:o=5:c,8e:d=4,o=5:d",
+       "1:11 second-ringtone: \":d=4,o=5:\" seems to start another ringtone: "
+       "its name and settings are read as notes of this one\n"},
+      {"x:o=5:c,4p:d=4,o=5:e",
+       "1:11 second-ringtone: \":d=4,o=5:\" seems to start another ringtone: "
+       "its name and settings are read as notes of this one\n"},
+      // A name of one note letter, read as a note.
+      {"x:o=5:c,e:d=4,o=5:d",
+       "1:9 second-ringtone: \"e:d=4,o=5:\" seems to start another ringtone: "
+       "its name and settings are read as notes of this one\n"},
       {"Medley:d=4,o=5,b=125:c,d,\nNext:d=4,o=6,b=100:e,f",
        "2:1 second-ringtone: \"Next:d=4,o=6,b=100:\" seems to start another "
+       "ringtone: its name and settings are read as notes of this one\n"},
+      // A name of 64 bytes is the longest taken for one.
+      {"x:o=5:c,\nAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+       "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA:d=4,o=5:e",
+       "2:1 second-ringtone: \"AAAAAAAAAAAAAAAAAAAAAAAA...\" seems to start "
+       "another ringtone: its name and settings are read as notes of this "
+       "one\n"},
+      {"x:o=5:c,\nAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+       "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA:d=4,o=5:e",
+       "1:9 next-line-read: \"AAAAAAAAAAAAAAAAAAAAAAAA...\" on the next line "
+       "is "
+       "read as notes too: it plays d5 and e5 (its d and e): the notes go on "
+       "after a line break\n"},
+      // After an empty line too.
+      {"Medley:d=4,o=5,b=125:c,d,\n\nNext:d=4,o=6,b=100:e,f",
+       "3:1 second-ringtone: \"Next:d=4,o=6,b=100:\" seems to start another "
        "ringtone: its name and settings are read as notes of this one\n"},
       {"Minuet:d=4,o=5,b=100:g,h#,a",
        "1:24 note-h: \"h#\" plays c#6, a semitone above c6: if h means b, h# "
@@ -209,6 +245,8 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
       // A length of 16 is read whole, the sharp put right after the letter.
       {"Tango:d=8,o=5,b=120:16a_5,c",
        "1:21 underscore: \"16a_5\" plays a5, not a#5: write 16a#5\n"},
+      {"Tango:d=8,o=5,b=120:32a_5,c",
+       "1:21 underscore: \"32a_5\" plays a5, not a#5: write 32a#5\n"},
       // Settings in the usual form, but for values heard otherwise.
       {"Bass:d=4,o=0,b=120:c,e,g",
        "1:10 octave-zero: \"o=0\": every note without an octave digit is in "
@@ -219,6 +257,9 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
       // Spaces around a setting are not quoted.
       {"Swing:o=5, b=90bpm :c",
        "1:12 key-in-text: \"b=90bpm\" plays at 63 beats per minute, not 90: "
+       "write b=90\n"},
+      {"Swing:o=5,b=90bpm\t:c",
+       "1:11 key-in-text: \"b=90bpm\" plays at 63 beats per minute, not 90: "
        "write b=90\n"},
       // Settings without '=', and a ':' among the notes with none after
       // it: no ':' in the name.
@@ -275,6 +316,12 @@ TEST(Warnings, QuoteBytesAsTheyCanBeSearchedFor) {
       {"x:o=5:c,\xc3,\xe2\x82\xac",
        "1:9 not-read: \"\\xc3\" is not read\n"
        "1:11 not-read: \"\\xe2\\x82\\xac\" is not read\n"},
+      {"x:o=5:c,\xf0\x9f\x8e\xb5,d",
+       "1:9 not-read: \"\\xf0\\x9f\\x8e\\xb5\" is not read\n"},
+      // The first lead bytes of two and of three.
+      {"x:o=5:c,\xc2\xb0,\xe0\xa4\x85,d",
+       "1:9 not-read: \"\\xc2\\xb0\" is not read\n"
+       "1:12 not-read: \"\\xe0\\xa4\\x85\" is not read\n"},
       // Also in what is missing; no fix is offered with a byte in it that
       // would be read as a separator.
       {"x:o=5:eg\xc2,f",
@@ -315,6 +362,14 @@ TEST(Warnings, CountEveryPlaceOfAKind) {
   ASSERT_EQ(kMaxPlaces, c.warnings[0].places.size());
   EXPECT_EQ(6u + 2 * 999, c.warnings[0].places.back().offset);
   EXPECT_EQ(1u, c.warnings[0].places.back().length);
+  // Warnings past the thousandth are counted, not recorded.
+  std::string distinct = "x:o=5:c";
+  for (int i = 0; i < 1100; ++i)
+    distinct += ",x" + std::to_string(i);
+  std::vector<uint8_t> words(distinct.begin(), distinct.end());
+  Conversion w = ConvertRingtone(words.data(), words.size());
+  EXPECT_EQ(kMaxWarnings, w.warnings.size());
+  EXPECT_EQ(100u, w.warningsLeftOut);
 }
 
 TEST(Warnings, CountLinesEndedByCarriageReturnLineFeedOrBoth) {
@@ -343,6 +398,24 @@ TEST(Warnings, CountLinesEndedByCarriageReturnLineFeedOrBoth) {
       // Spaces and tabs on an empty line before the carriage return.
       {"x:o=5:c,\n\t\rd",
        "2:2 notes-end-early: the notes end at this carriage return: \"d\" "
+       "after it is not read\n"},
+      // A next line that starts with a pause and an octave digit is no
+      // element as written: it is told whole.
+      {"x:o=5:c,\np6,d",
+       "1:9 next-line-read: \"p6,d\" on the next line is read as notes too: it "
+       "plays a rest and d5 (its p and d): the notes go on after a line "
+       "break\n"},
+      // An h and a pause before a line feed: each is told of.
+      {"x:o=5:c,h\nd",
+       "1:9 note-h: \"h\" plays c6, the note above b5: if h means b, write b\n"
+       "1:10 next-line-read: \"d\" on the next line is read as notes too: the "
+       "notes go on after a line break\n"},
+      {"x:o=5:c,p\nd",
+       "1:10 next-line-read: \"d\" on the next line is read as notes too: the "
+       "notes go on after a line break\n"},
+      // A last line of white space is no more lines.
+      {"x:o=5:c,\r\ne\r\n\t",
+       "1:9 notes-end-early: the notes end at this carriage return: \"e\" "
        "after it is not read\n"},
   };
   for (const Case& c : cases)
@@ -655,6 +728,11 @@ TEST(Warnings, NoneWhereNothingHeardDiffers) {
       "x:d=5,o=5:2c",
       // Only pauses: what notes would do is not heard.
       "x:o=0:p,4p",
+      // A length of 1 is no default, where the settings are not as usual;
+      // white space after the carriage return that ends the notes is no
+      // text.
+      "x:o=5, d=1:c",
+      "x:d=4,o=5,b=120:c,\r\n\t",
   };
   for (const char* ringtone : ringtones)
     EXPECT_EQ("", WarningsFor(ringtone)) << ringtone;
@@ -673,8 +751,18 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:b99,d",
        "1:7 long-octave: \"b99\" plays b9: an octave is one digit, and \"9\" "
        "is not read\n"},
+      // The c above b#8 is in the last octave; the one above b#9 past it.
+      {"x:o=5:b#8,c",
+       "1:7 note-b-sharp: \"b#8\" plays b8, the same as b: for the note above "
+       "b, write c9\n"},
+      {"x:o=5:b#9,c",
+       "1:7 note-b-sharp: \"b#9\" plays b9, the same as b: for the note above "
+       "b\n"},
       // The longest and shortest lengths, and past them, note and pause.
       {"x:o=5:1c,32c,1p,32p,16c,16p", ""},
+      {"x:o=5:1c.6.,d",
+       "1:7 extra-dot: \"1c.6.\" plays c6 for a dotted whole note: a note "
+       "takes one '.', before its octave\n"},
       {"x:o=5:64c,d",
        "1:7 length-digit: \"64c\" plays c5 for a quarter: lengths are 1, 2, 4, "
        "8, 16 or 32\n"},
@@ -686,6 +774,16 @@ TEST(Warnings, KindsAtTheirLimits) {
        "16 or 32\n"},
       {"x:o=5:3c,d",
        "1:7 length-of-3: \"3c\" is not played: lengths are 1, 2, 4, 8, 16 or "
+       "32\n"},
+      // Digits that start no length, with no letter before the ','.
+      {"x:o=5:c,64,d",
+       "1:9 length-digit: \"64\" is not read: lengths are 1, 2, 4, 8, 16 or "
+       "32\n"
+       "1:10 lost-length: \"4\" has no note or pause after it: it is not "
+       "read\n"},
+      // A 3 as the last byte is a length of 3 too, not a cut-off 32.
+      {"x:o=5:c,3",
+       "1:9 length-of-3: \"3\" is not played: lengths are 1, 2, 4, 8, 16 or "
        "32\n"},
       // First and last letters, upper case and not notes.
       {"x:o=5:a_,g_,c",
@@ -713,6 +811,16 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:c,z",
        "1:9 not-a-note: \"z\" is not played: notes are a to h, and p is a "
        "pause\n"},
+      {"x:o=5:c,Z,d",
+       "1:9 not-a-note: \"Z\" is not played: notes are a to h, and p is a "
+       "pause\n"},
+      // One word that is no note is no phrase, nor is one before a ','.
+      {"x:o=5:c,x d,e",
+       "1:9 not-a-note: \"x\" is not played: notes are a to h, and p is a "
+       "pause\n"},
+      {"x:o=5:c,x ,d",
+       "1:9 not-a-note: \"x\" is not played: notes are a to h, and p is a "
+       "pause\n"},
       // Words: what of them plays is said, never that they are not played.
       {"x:d=4,o=5,b=120:c,d,e,This is a nice song",
        "1:23 not-a-note: \"This is a nice song\" plays c6, a5, c5 and g5 (its "
@@ -729,10 +837,18 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:c,Hi there",
        "1:9 upper-case-note: \"Hi there\" plays c6 and e5 (its h and e), and "
        "the rest is not read: notes are lower-case letters\n"},
+      // A capital note before words: no fix for the note alone.
+      {"x:o=5:c,C hello,d",
+       "1:9 upper-case-note: \"C hello\" plays c6 (its h), and the rest is not "
+       "read: notes are lower-case letters\n"},
       // A sentence is read up to 64 bytes; a pause in it is a rest.
       {"x:o=5:c,Somewhere over the rainbow",
        "1:9 not-a-note: \"Somewhere over the rainb...\" plays e5, c6, e5, "
        "e5, c6, a5 and 1 more (its e, h, e, e, h, a and 1 more), and the rest "
+       "is not read: notes are a to h, and p is a pause\n"},
+      {"x:o=5:c,Somewhere over the rainbow way up high",
+       "1:9 not-a-note: \"Somewhere over the rainb...\" plays e5, c6, e5, "
+       "e5, c6, a5 and 5 more (its e, h, e, e, h, a and 5 more), and the rest "
        "is not read: notes are a to h, and p is a pause\n"},
       {"x:o=5:c,Happy birthday",
        "1:9 upper-case-note: \"Happy birthday\" plays a5, a rest, b5, c6 and "
@@ -768,11 +884,25 @@ TEST(Warnings, KindsAtTheirLimits) {
        "1:3 octave-zero: \"o=0\": every note without an octave digit is in "
        "octave 0 (MIDI 0 to 11)\n"
        "1:7 flat: \"cb\" plays c0, not b-1: a 'b' after a note is no flat\n"},
+      // Nor is a 'b' after a dot, or with more letters after it.
+      {"x:o=5:e.b,c",
+       "1:7 missing-comma: \"e.b\": a ',' is missing before \"b\", whose b "
+       "is not played: write e.,b\n"},
+      {"x:o=5:ebx,d",
+       "1:7 missing-comma: \"ebx\": a ',' is missing before \"bx\", whose b "
+       "is not played\n"},
       // h is no note with a flat: a 'b' after it is a lost letter.
       {"x:o=5:a,hb,c",
        "1:9 note-h: \"h\" plays c6, the note above b5: if h means b\n"
        "1:9 missing-comma: \"hb\": a ',' is missing before \"b\", whose b is "
        "not played\n"},
+      // A '_' that starts no sharp; a pause behind a digit not read.
+      {"x:o=5:c_x,d",
+       "1:7 underscore: \"c_x\" plays c5: '_' is not a sharp: write '#' right "
+       "after the note letter\n"},
+      {"x:o=5:c65p,d",
+       "1:7 missing-comma: \"c65p\": a ',' is missing before \"5p\", which "
+       "rests a quarter\n"},
       // A missing comma before a length, far from the default octave.
       {"x:o=5:8c8d",
        "1:7 missing-comma: \"8c8d\": a ',' is missing before \"8d\": \"8c8\" "
@@ -780,9 +910,35 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:8c16d",
        "1:7 missing-comma: \"8c16d\": a ',' is missing before \"16d\": \"8c1\" "
        "plays c1, and \"6d\" plays d5 (its d): write 8c,16d\n"},
+      {"x:o=5:8c32d",
+       "1:7 missing-comma: \"8c32d\": a ',' is missing before \"32d\": \"8c3\" "
+       "plays c3, and \"2d\" plays d5 (its d): write 8c,32d\n"},
       {"x:o=5:8c4d",
        "1:7 missing-comma: \"8c4d\": a ',' is missing before \"d\", whose d is "
        "not played: write 8c4,d\n"},
+      {"x:o=3:8c4d",
+       "1:7 missing-comma: \"8c4d\": a ',' is missing before \"d\", whose d is "
+       "not played: write 8c4,d\n"},
+      {"x:o=5:8c2d",
+       "1:7 missing-comma: \"8c2d\": a ',' is missing before \"2d\": \"8c2\" "
+       "plays c2, and \"d\" is not played: write 8c,2d\n"},
+      // Without a length the digit is the octave; a lost capital is named;
+      // a letter right behind a pause is lost.
+      {"x:o=5:c8d,e",
+       "1:7 missing-comma: \"c8d\": a ',' is missing before \"d\", whose d is "
+       "not played: write c8,d\n"},
+      {"x:o=5:cD,e",
+       "1:7 missing-comma: \"cD\": a ',' is missing before \"D\", whose D is "
+       "not played\n"},
+      {"x:o=5:cP,d",
+       "1:7 missing-comma: \"cP\": a ',' is missing before \"P\", whose P is "
+       "not played\n"},
+      {"x:o=5:c,pD,e",
+       "1:9 missing-comma: \"pD\": a ',' is missing before \"D\", whose D is "
+       "not played\n"},
+      {"x:o=5:c,pd,e",
+       "1:9 missing-comma: \"pd\": a ',' is missing before \"d\", whose d is "
+       "not played: write p,d\n"},
       {"x:o=5:8p16c",
        "1:7 missing-comma: \"8p16c\": a ',' is missing before \"16c\", which "
        "plays c5 for a quarter, not a 16th: write 8p,16c\n"},
@@ -790,6 +946,9 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5,BPM=90:c",
        "1:7 setting-not-read: \"BPM=90\" is not read: keys are lower-case: it "
        "plays at 63 beats per minute, not 90: write b=90\n"},
+      {"x:o=5,bpm=90:c",
+       "1:7 setting-not-read: \"bpm=90\" reads as b=0: it plays at 63 beats "
+       "per minute, not 90: write b=90\n"},
       // A second ringtone with settings of more than 32 bytes.
       {"x:o=5:c,Next:d=16,o=6,b=125,e=123456789012345:c",
        "1:9 second-ringtone: \"Next:d=16,o=6,b=125,e=12...\" seems to start "
@@ -799,6 +958,12 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:c,.d",
        "1:9 not-read: \".\" is not read: a dot is written after the note "
        "letter and its '#'\n"},
+      {"x:o=5:c,_d",
+       "1:9 not-read: \"_\" is not read: a sharp is written '#' right after "
+       "the note letter\n"},
+      {"x:o=5:c##,d",
+       "1:7 out-of-order: \"c##\" plays c#5 for a quarter: a note takes one "
+       "'#', right after its letter\n"},
       {"x:o=5:c,\xe2\x82,d",
        "1:9 not-read: \"\\xe2\" is not read\n"
        "1:10 not-read: \"\\x82\" is not read\n"},
@@ -807,9 +972,27 @@ TEST(Warnings, KindsAtTheirLimits) {
        "1:10 next-line-read: \"from the film\" on the next line is read as "
        "notes too: it plays f5, c6 and f5 (its f, h and f): the notes go on "
        "after a line break\n"},
+      {"x:o=5:c,d\nfrom the film\t",
+       "1:10 next-line-read: \"from the film\" on the next line is read as "
+       "notes too: it plays f5, c6 and f5 (its f, h and f): the notes go on "
+       "after a line break\n"},
+      // A key behind a ';' is no setting of its own; a digit behind a key
+      // is its separator; a b inside a word is read.
+      {"x:o=5;d=8:c",
+       "1:3 key-in-text: the settings' \"o=5;d=8\" holds a d, read as d=8: "
+       "notes without a length last an eighth\n"},
+      {"x:o=5,b120:c",
+       "1:7 setting-not-read: \"b120\" reads as b=20: it plays at 20 beats per "
+       "minute, not 120: write b=120\n"},
+      {"x:o=5,xb=120:c",
+       "1:7 key-in-text: the settings' \"xb=120\" holds a b, read as b=120: "
+       "it plays at 120 beats per minute\n"},
       // Spaces before the '=' are the writer's: the number is after it.
       {"x:o=5,b =90:c",
        "1:7 setting-not-read: \"b =90\" reads as b=0: it plays at 63 beats "
+       "per minute, not 90: write b=90\n"},
+      {"x:o=5,b  =90:c",
+       "1:7 setting-not-read: \"b  =90\" reads as b=0: it plays at 63 beats "
        "per minute, not 90: write b=90\n"},
       // A pause lost to a missing comma; a length before a line break, and
       // one before a byte that is no letter.
@@ -821,6 +1004,12 @@ TEST(Warnings, KindsAtTheirLimits) {
        "read\n"
        "1:10 next-line-read: \"d\" on the next line is read as notes too: the "
        "notes go on after a line break\n"},
+      {"x:o=5:c,4 \t",
+       "1:9 cut-off: \"4\" at the end has no note or pause after it: the "
+       "ringtone seems cut off\n"},
+      // A dot between the length and a pause: the pause rests as without
+      // a length.
+      {"x:o=5:8.p,c", "1:7 out-of-order: \"8.p\" rests a quarter\n"},
       {"x:o=5:c,8#,d",
        "1:9 lost-length: \"8#\" has no note or pause letter: it is not "
        "read\n"},
@@ -845,6 +1034,18 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5,d=-1,d=4:c",
        "1:12 repeated-key: d is given 2 times: the last, \"d=4\", counts: "
        "notes without a length last a quarter\n"},
+      // An o without a number, the only o: octave 0 is said once.
+      {"x:o=,d=4:c",
+       "1:3 octave-zero: \"o=\": every note without an octave digit is in "
+       "octave 0 (MIDI 0 to 11)\n"},
+      // An odd length given again: what it plays is said with the repeat.
+      {"x:o=5,d=4,d=5:c",
+       "1:11 repeated-key: d is given 2 times: the last, \"d=5\", counts: "
+       "notes without a length last 384 ticks\n"},
+      // A key in capitals is not read, and not counted as given.
+      {"x:O=4,o=5,o=6:c",
+       "1:11 repeated-key: o is given 2 times: the last, \"o=6\", counts: "
+       "every note without an octave digit is in octave 6\n"},
       {"x:o=5,d=4,d=0:c",
        "1:11 repeated-key: d is given 2 times: the last, \"d=0\", counts: "
        "notes without a length last a quarter\n"},
@@ -854,8 +1055,27 @@ TEST(Warnings, KindsAtTheirLimits) {
        "1:3 odd-length: \"d=5\": notes without a length last 384 ticks, which "
        "no written length gives: lengths are 1, 2, 4, 8, 16 or 32\n"},
       {"x:d=5,o=5:2c,4p", ""},
+      // Nor one after the carriage return that ends the notes.
+      {"x:d=5,o=5:2c,\r\nc",
+       "1:14 notes-end-early: the notes end at this carriage return: \"c\" "
+       "after it is not read\n"},
+      // A dot on an odd number of ticks drops the half tick, in what a
+      // dotted pause would rest too.
+      {"x:d=9,o=5:2c,p.,2d",
+       "1:3 odd-length: \"d=9\": notes without a length last 213 ticks, which "
+       "no written length gives: lengths are 1, 2, 4, 8, 16 or 32\n"
+       "1:14 dotted-pause: \"p.\" rests 213 ticks, not 319 ticks: a pause "
+       "cannot be dotted\n"},
+      {"x:d=9,o=5:c.6.",
+       "1:3 odd-length: \"d=9\": notes without a length last 213 ticks, which "
+       "no written length gives: lengths are 1, 2, 4, 8, 16 or 32\n"
+       "1:11 extra-dot: \"c.6.\" plays c6 for 319 ticks: a note takes one "
+       "'.', before its octave\n"},
       // The default length at 32 and past it.
       {"x:o=5,d=32:c", ""},
+      {"x:d=32:c",
+       "1:3 octave-zero: the settings have no o: every note without an octave "
+       "digit is in octave 0 (MIDI 0 to 11)\n"},
       {"x:o=5,d=33:c",
        "1:7 odd-length: \"d=33\": notes without a length last 58 ticks, which "
        "no written length gives: lengths are 1, 2, 4, 8, 16 or 32\n"},
@@ -866,7 +1086,12 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:c,d,\r\ne,f\r\ng",
        "1:11 notes-end-early: the notes end at this carriage return: \"e,f\" "
        "and the lines after it are not read\n"},
-      // Nothing plays, though each element is told of already.
+      // Nothing plays, though each element is told of already; one byte of
+      // notes is notes.
+      {"x:o=5:C",
+       "1:7 upper-case-note: \"C\" is not played: notes are lower-case "
+       "letters: write c\n"
+       "1:7 no-notes: nothing plays: none of the notes is read as a note\n"},
       {"x:d=4,o=5,b=120:C,D,8E,P,C#",
        "1:17 upper-case-note: \"C\" is not played: notes are lower-case "
        "letters: write c\n"
