@@ -698,7 +698,12 @@ void ReportLengthDigit(Report& report, size_t start, size_t at, size_t end) {
     return QuotedText(report, start, end) + " " + does +
            ": lengths are 1, 2, 4, 8, 16 or 32";
   });
-  // The digits that start no length are all passed over for this.
+  // Where it holds no letter, all of it is told by this; else the digits
+  // that start no length are passed over for it, and the letter told of.
+  if (!LetterIn(text, at, end)) {
+    Explain(report, end);
+    return;
+  }
   size_t junk = at;
   while (junk < end && IsDigit(text[junk]) &&
          LexAt(text, size, junk, defaults).letterAt == junk)
@@ -719,7 +724,12 @@ void ReportStrayByte(Report& report, size_t at) {
     return;
   // A character of several bytes in UTF-8 is one place.
   size_t width = 1;
-  size_t tail = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC2 ? 1 : 0;
+  // F5 to FF start no character, nor C0 and C1.
+  size_t tail = byte >= 0xF5   ? 0
+                : byte >= 0xF0 ? 3
+                : byte >= 0xE0 ? 2
+                : byte >= 0xC2 ? 1
+                               : 0;
   while (width <= tail && at + width < size &&
          (text[at + width] & 0xC0) == 0x80)
     ++width;

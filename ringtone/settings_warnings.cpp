@@ -35,8 +35,18 @@ struct Item {
 
 // What a value of `key` does to what plays, for a message.
 std::string Effect(uint8_t key, int32_t value) {
-  if (key == 'b')
+  if (key == 'b') {
+    // The tempo event holds only so much: beyond it the file's own limit
+    // plays, as the tempo warning says.
+    uint32_t tempo = kMicrosecondsPerMinute / static_cast<uint32_t>(value);
+    if (tempo > kMaxTempo)
+      return "it plays at about 3.6 beats per minute, the slowest a MIDI "
+             "file holds";
+    if (tempo < 1)
+      return "it plays at 60000000 beats per minute, the fastest a MIDI file "
+             "holds";
     return "it plays at " + std::to_string(value) + " beats per minute";
+  }
   if (key == 'd')
     return "notes without a length last " +
            LengthName(kWholeNoteTicks / static_cast<uint32_t>(value));
@@ -119,6 +129,12 @@ std::vector<Item> ItemsOf(const uint8_t* text, size_t start, size_t end,
       ++item.takes;
       if (takes[u].at == item.from)
         item.own = &takes[u];
+    }
+    // A key whose number the reader found behind a byte other than '=',
+    // as in "d:8", gives the number its writer wrote.
+    if (!item.hasNumber && item.own != nullptr && item.own->number.digits) {
+      item.hasNumber = true;
+      item.number = item.own->number.value;
     }
   }
   return items;
@@ -247,8 +263,8 @@ bool ReportAsWritten(Report& report, const KeySettings& k) {
         [&] {
           std::string effect = Effect(key, used);
           if (key == 'b')
-            effect = effect.substr(3);  // "plays at ..."
-          return quoted(meant) + " " + effect + instead + fix;
+            return quoted(meant) + " " + effect.substr(3) + instead + fix;
+          return quoted(meant) + ": " + effect + instead + fix;
         },
         key);
   } else if (meant.upperCase) {

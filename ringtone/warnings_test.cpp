@@ -726,6 +726,9 @@ TEST(Warnings, NoneWhereNothingHeardDiffers) {
       "x:d=4,O=5:c6,d6",
       "x:d=0,o=5:8c,4p",
       "x:d=5,o=5:2c",
+      // A number behind another byte than '=' is read as written.
+      "x:d:8,o=5:c",
+      "x:o=5,d_8:8c",
       // Only pauses: what notes would do is not heard.
       "x:o=0:p,4p",
       // A length of 1 is no default, where the settings are not as usual;
@@ -743,6 +746,45 @@ TEST(Warnings, NoneWhereNothingHeardDiffers) {
 // it, or none.
 TEST(Warnings, KindsAtTheirLimits) {
   const Case cases[] = {
+      // A setting is offered as a fix only where it plays as written; a
+      // tempo beyond what the file holds is named as it plays.
+      {"x:o=5,d-8:c",
+       "1:7 setting-not-read: \"d-8\" reads as d=8: notes without a length "
+       "last an eighth, not a quarter\n"},
+      {"x:o=5,B=2:c",
+       "1:7 setting-not-read: \"B=2\" is not read: keys are lower-case: it "
+       "plays at 63 beats per minute, not 2\n"},
+      {"x:o=5,B=4:c",
+       "1:7 setting-not-read: \"B=4\" is not read: keys are lower-case: it "
+       "plays at 63 beats per minute, not 4: write b=4\n"},
+      {"x:o=5,D=64:c",
+       "1:7 setting-not-read: \"D=64\" is not read: keys are lower-case: "
+       "notes without a length last a quarter, not 30 ticks\n"},
+      {"x:o=5,D=32:c",
+       "1:7 setting-not-read: \"D=32\" is not read: keys are lower-case: "
+       "notes without a length last a quarter, not a 32nd: write d=32\n"},
+      {"x:O=10:c",
+       "1:3 setting-not-read: \"O=10\" is not read: keys are lower-case: "
+       "every note without an octave digit is in octave 0 (MIDI 0 to 11), not "
+       "10\n"},
+      {"x:O=9:c",
+       "1:3 setting-not-read: \"O=9\" is not read: keys are lower-case: "
+       "every note without an octave digit is in octave 0 (MIDI 0 to 11), not "
+       "9: write o=9\n"},
+      {"x:o=5,b=90,b=2:c",
+       "1:12 repeated-key: b is given 2 times: the last, \"b=2\", counts: it "
+       "plays at about 3.6 beats per minute, the slowest a MIDI file holds\n"},
+      {"x:o=5,b=90,b=70000000:c",
+       "1:12 repeated-key: b is given 2 times: the last, \"b=70000000\", "
+       "counts: it plays at 60000000 beats per minute, the fastest a MIDI "
+       "file holds\n"},
+      {"x:o=5octave:c",
+       "1:3 key-in-text: \"o=5octave\": every note without an octave digit "
+       "is in octave 0 (MIDI 0 to 11), not 5: write o=5\n"},
+      // F5 and above start no character.
+      {"x:o=5:c,\xf5\x80,d",
+       "1:9 not-read: \"\\xf5\" is not read\n"
+       "1:10 not-read: \"\\x80\" is not read\n"},
       // The last octave, and one past it.
       {"x:o=5:b9,c9", ""},
       {"x:o=5:c10,d",
@@ -775,12 +817,11 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:3c,d",
        "1:7 length-of-3: \"3c\" is not played: lengths are 1, 2, 4, 8, 16 or "
        "32\n"},
-      // Digits that start no length, with no letter before the ','.
+      // Digits that start no length, with no letter before the ',': told
+      // once, though the 4 could start a length.
       {"x:o=5:c,64,d",
        "1:9 length-digit: \"64\" is not read: lengths are 1, 2, 4, 8, 16 or "
-       "32\n"
-       "1:10 lost-length: \"4\" has no note or pause after it: it is not "
-       "read\n"},
+       "32\n"},
       // A 3 as the last byte is a length of 3 too, not a cut-off 32.
       {"x:o=5:c,3",
        "1:9 length-of-3: \"3\" is not played: lengths are 1, 2, 4, 8, 16 or "
