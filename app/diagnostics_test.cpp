@@ -104,10 +104,22 @@ TEST(FormatWarnings, ShowsTheFirstTwentyInTextOrderThenCountsTheRest) {
   std::string last = lines.substr(lines.rfind('\n', lines.size() - 2) + 1);
   EXPECT_EQ("dir/t.txt: warning: 3 more warnings left out\n", last);
   // Places past the recorded warnings are counted in too.
-  std::string counted = FormatWarnings(data.data(), data.size(), "dir/t.txt",
-                                       c.warnings, nullptr, 7);
-  EXPECT_EQ("dir/t.txt: warning: 10 more warnings left out\n",
-            counted.substr(counted.rfind('\n', counted.size() - 2) + 1));
+  const struct {
+    size_t recorded;  // the first warnings recorded
+    uint64_t leftOut;
+    const char* last;
+  } counts[] = {
+      {23, 7, "dir/t.txt: warning: 10 more warnings left out\n"},
+      {20, 1, "dir/t.txt: warning: 1 more warning left out\n"},
+  };
+  for (const auto& count : counts) {
+    std::vector<Warning> recorded(c.warnings.begin(),
+                                  c.warnings.begin() + count.recorded);
+    std::string counted = FormatWarnings(data.data(), data.size(), "dir/t.txt",
+                                         recorded, nullptr, count.leftOut);
+    EXPECT_EQ(count.last,
+              counted.substr(counted.rfind('\n', counted.size() - 2) + 1));
+  }
 }
 
 TEST(FormatWarnings, CountsLinesAsThePositionsOfTheWarningsDo) {
@@ -153,12 +165,12 @@ TEST(Excerpt, ShowsTheLineAndMarksThePlace) {
       Excerpt(data.data(), data.size(), {10, 3}, 0, 80, true));
   // Bytes that are not printable are shown as \xNN, and the caret moves
   // with them.
-  const std::string wide = "x:o=5:\x1b,C";
+  const std::string wide = "x:o=5:\x1b,\x7f,C";
   data = Data(wide);
   EXPECT_EQ(
-      "  x:o=5:\\x1b,C\n"
-      "             ^\n",
-      Excerpt(data.data(), data.size(), {8, 1}, 0, 80, false));
+      "  x:o=5:\\x1b,\\x7f,C\n"
+      "                  ^\n",
+      Excerpt(data.data(), data.size(), {10, 1}, 0, 80, false));
 }
 
 TEST(Excerpt, CutsLongLinesToTheWidthAroundThePlace) {
@@ -170,19 +182,29 @@ TEST(Excerpt, CutsLongLinesToTheWidthAroundThePlace) {
   for (int i = 0; i < 100; ++i)
     text += ",d";
   std::vector<uint8_t> data = Data(text);
-  std::string excerpt =
-      Excerpt(data.data(), data.size(), {at, 3}, 0, 40, false);
-  size_t lineEnd = excerpt.find('\n');
-  std::string line = excerpt.substr(0, lineEnd);
-  std::string caret = excerpt.substr(lineEnd + 1);
-  EXPECT_EQ(40u, line.size()) << excerpt;
-  EXPECT_EQ("  <<", line.substr(0, 4));
-  EXPECT_EQ(">>", line.substr(line.size() - 2));
-  size_t mark = caret.find('^');
-  ASSERT_NE(std::string::npos, mark) << excerpt;
-  EXPECT_EQ("a_5", line.substr(mark, 3)) << excerpt;
-  EXPECT_EQ("^~~\n", caret.substr(mark));
-  EXPECT_LE(caret.size() - 1, 40u);
+  const struct {
+    size_t width;
+    size_t shown;  // the columns of the excerpt's line
+  } cases[] = {
+      {40, 40},
+      // Narrower than the marks and a few characters: those are shown.
+      {10, 14},
+  };
+  for (const auto& c : cases) {
+    std::string excerpt =
+        Excerpt(data.data(), data.size(), {at, 3}, 0, c.width, false);
+    size_t lineEnd = excerpt.find('\n');
+    std::string line = excerpt.substr(0, lineEnd);
+    std::string caret = excerpt.substr(lineEnd + 1);
+    EXPECT_EQ(c.shown, line.size()) << excerpt;
+    EXPECT_EQ("  <<", line.substr(0, 4));
+    EXPECT_EQ(">>", line.substr(line.size() - 2));
+    size_t mark = caret.find('^');
+    ASSERT_NE(std::string::npos, mark) << excerpt;
+    EXPECT_EQ("a_5", line.substr(mark, 3)) << excerpt;
+    EXPECT_EQ("^~~\n", caret.substr(mark));
+    EXPECT_LE(caret.size() - 1, c.shown);
+  }
 }
 
 TEST(Excerpt, ShowsUtf8AsCharactersWhereTheTerminalDoes) {

@@ -60,6 +60,8 @@ TEST(CheckWrittenMidi, NamesEachBreach) {
        "note-off for another note at byte 37"},
       {kWrittenHeader + "4D 54 72 6B 00 00 00 0C " + tempo + "00 FF 2F 00 00",
        "bytes after the end of track at byte 33"},
+      {kWrittenHeader + "4D 54 72 6B 00 00 00 0B " + tempo + "00 FF 2F 01",
+       "expected end of track length at byte 32"},
       {kWrittenHeader +
            "4D 54 72 6B 00 00 00 0B 00 FF 51 03 00 00 00 00 FF 2F 00",
        "tempo of 0 at byte 29"},

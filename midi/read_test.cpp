@@ -8,7 +8,8 @@
 namespace {
 
 // The notes read, as "start-end pitch" (with "/cC" for a channel other than
-// 0 and "@T" for a track other than 0), then the damage counted.
+// 0 and "@T" for a track other than 0), the tempos but 120 beats per minute
+// from the start, the programs set, then the damage counted.
 std::string Summary(const MidiRead& read) {
   std::string text;
   for (const MidiNote& note : read.notes) {
@@ -26,6 +27,18 @@ std::string Summary(const MidiRead& read) {
       text += std::to_string(note.track);
     }
     text += "; ";
+  }
+  for (const TempoChange& change : read.tempos) {
+    if (change.tick != 0 || change.tempo != 500000)
+      text += "tempo " + std::to_string(change.tempo) + " at " +
+              std::to_string(change.tick) + "; ";
+  }
+  for (const MidiTrack& track : read.tracks) {
+    for (int channel = 0; channel < 16; ++channel) {
+      if (track.program[channel] >= 0)
+        text += "program " + std::to_string(track.program[channel]) +
+                (channel != 0 ? "/c" + std::to_string(channel) : "") + "; ";
+    }
   }
   if (read.truncatedTracks)
     text += "cut " + std::to_string(read.truncatedTracks) + "; ";
@@ -66,7 +79,14 @@ TEST(ReadMidiFile, ReadsTheEventsOfATrackAsTheyAreMeant) {
       {"meta events, system exclusive and controllers carry no notes",
        "00 FF 01 02 41 42 00 F0 03 01 02 F7 00 B0 07 64 00 C0 05 00 E0 00 40 "
        "00 A0 3C 10 00 D0 10 00 90 3C 64 10 80 3C 40",
-       "0-16 60; "},
+       "0-16 60; program 5; "},
+      {"the first program change of a channel holds",
+       "00 C0 21 00 C0 00 00 C1 05 00 90 3C 64 10 80 3C 40 00 FF 2F 00",
+       "0-16 60; program 33; program 5/c1; "},
+      {"a tempo of 0 is passed over, a tempo holds from its tick",
+       "00 FF 51 03 00 00 00 00 90 3C 64 10 FF 51 03 0F 42 40 10 80 3C 40 00 "
+       "FF 2F 00",
+       "0-32 60; tempo 1000000 at 16; "},
       {"a huge delta is added whole",
        "00 90 3C 64 FF FF FF 7F 80 3C 40 00 FF 2F 00", "0-268435455 60; "},
       {"events after the end of track are not read",
@@ -99,7 +119,8 @@ TEST(ReadMidiFile, ReadsEveryTrackOfFormat1AndTheFirstOfFormat2) {
   MidiRead read = ReadMidiFile(file.data(), file.size());
   ASSERT_TRUE(read.ok);
   EXPECT_EQ(96, read.division);
-  EXPECT_EQ("0-480 60@1; 240-720 48/c2@2; ", Summary(read));
+  EXPECT_EQ("0-480 60@1; 240-720 48/c2@2; tempo 1000000 at 480; ",
+            Summary(read));
   ASSERT_EQ(3u, read.tracks.size());
   EXPECT_EQ("Title", read.tracks[0].name);
   EXPECT_EQ("Lead", read.tracks[1].name);
@@ -111,7 +132,7 @@ TEST(ReadMidiFile, ReadsEveryTrackOfFormat1AndTheFirstOfFormat2) {
 
   file = MidiFileOf(2, 96, tracks);
   read = ReadMidiFile(file.data(), file.size());
-  EXPECT_EQ("", Summary(read));
+  EXPECT_EQ("tempo 1000000 at 480; ", Summary(read));
   EXPECT_EQ(1u, read.tracks.size());
 }
 

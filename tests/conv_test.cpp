@@ -1,5 +1,6 @@
 // End-to-end tests: the built program run on small files in a fresh folder.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "midi/check.h"
 #include "midi/read.h"
@@ -50,12 +53,18 @@ TEST_F(Conv, ListsAMidiFileAndWritesTheRingtoneItAnnounces) {
   EXPECT_EQ("", r.err);
   EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read("back.MID"))));
 
-  // A file in folders is named by its own name alone.
+  // A file in folders is named by its own name alone, and one with no name
+  // before its extension is a Tune.
   std::filesystem::create_directories(root / "work" / "a" / "b");
-  Write("a/b/song.mid", std::string(bytes.begin(), bytes.end()));
-  r = Run({"a/b/song.mid"});
-  EXPECT_EQ(0, r.status);
-  EXPECT_EQ("song:d=4,o=5,b=120:8c,d,p,f.6,2p\n", Read("a/b/song.TXT"));
+  for (const auto& [file, name] : {std::pair{"song", "song"}, {"", "Tune"}}) {
+    std::string path = std::string("a/b/") + file;
+    Write(path + ".mid", std::string(bytes.begin(), bytes.end()));
+    r = Run({path + ".mid"});
+    EXPECT_EQ(0, r.status) << path;
+    EXPECT_EQ(std::string(name) + ":d=4,o=5,b=120:8c,d,p,f.6,2p\n",
+              Read(path + ".TXT"))
+        << path;
+  }
 }
 
 // Nothing of the user's is replaced: a ringtone already there, or the
@@ -278,7 +287,17 @@ TEST_F(Conv, WritesNoRingtoneOfAFileWithNothingToPlay) {
     const char* what;
     std::vector<uint8_t> file;
     std::string err;
+    std::vector<std::string> options{};
   };
+  std::vector<std::string> eightParts;
+  for (uint8_t i = 0; i < 8; ++i)
+    eightParts.push_back(NotesTrack({{0, 480, static_cast<uint8_t>(60 + i)}}));
+  std::vector<std::string> nineParts = eightParts;
+  nineParts.push_back(NotesTrack({{0, 480, 68}}));
+  std::string eightNamed;
+  for (int track = 1; track <= 8; ++track)
+    eightNamed += (track > 1 ? ", " : "") + std::string("track ") +
+                  std::to_string(track) + " channel 1 (1 note)";
   const Case cases[] = {
       {"no MIDI file", BytesOf("RIFF not a song"),
        "conv: x.mid: not a MIDI file: it does not begin with a MIDI header\n"},
@@ -291,10 +310,23 @@ TEST_F(Conv, WritesNoRingtoneOfAFileWithNothingToPlay) {
       {"notes of no length", MidiFileOf(0, 480, {"00 90 3C 64 00 80 3C 40"}),
        "conv: x.mid: nothing to play: the notes of track 1 channel 1 (1 note) "
        "have no length\n"},
+      // A part asked for that is not there: the first eight parts named.
+      {"eight parts, none in the track asked",
+       MidiFileOf(1, 480, eightParts),
+       "conv: x.mid: no notes in track 10: the parts with notes are " +
+           eightNamed + "\n",
+       {"--track=10"}},
+      {"nine parts, none in the track asked",
+       MidiFileOf(1, 480, nineParts),
+       "conv: x.mid: no notes in track 10: the parts with notes are " +
+           eightNamed + ", and 1 more\n",
+       {"--track=10"}},
   };
   for (const Case& c : cases) {
     Write("x.mid", std::string(c.file.begin(), c.file.end()));
-    Result r = Run({"x.mid"});
+    std::vector<std::string> args = c.options;
+    args.push_back("x.mid");
+    Result r = Run(args);
     EXPECT_EQ(c.err, r.err) << c.what;
     EXPECT_EQ(1, r.status) << c.what;
     EXPECT_EQ("x.mid", WorkListing()) << c.what;
@@ -576,11 +608,14 @@ TEST_F(ConvPosix, ShowsWhereOnATerminalAndOnlyTheLinesElsewhere) {
     EXPECT_NE(std::string::npos, whole.find("\n  F\xc3\xbcr Elise:o=5:c,c,"))
         << locale << whole;
   }
-  // LC_ALL comes first, and a locale of another character set shows bytes.
-  whole = RunOnTerminal({"utf8.txt"}, {"TERM=dumb", "LANG=C.UTF-8", "LC_ALL=C"},
-                        200);
-  EXPECT_NE(std::string::npos, whole.find("\n  F\\xc3\\xbcr Elise:o=5:c,"))
-      << whole;
+  // LC_ALL comes first, then LC_CTYPE, and a locale of another character
+  // set shows bytes.
+  for (const char* locale : {"LC_ALL=C", "LC_CTYPE=C"}) {
+    whole =
+        RunOnTerminal({"utf8.txt"}, {"TERM=dumb", "LANG=C.UTF-8", locale}, 200);
+    EXPECT_NE(std::string::npos, whole.find("\n  F\\xc3\\xbcr Elise:o=5:c,"))
+        << locale << whole;
+  }
 }
 
 TEST_F(ConvPosix, ShowsTheExcerptAtEightyColumnsWhereTheTerminalSaysNone) {
@@ -620,15 +655,32 @@ TEST_F(ConvPosix, WritesTheMessagesBeforeTheWarningsInOnePipe) {
       Read("both"));
 }
 
-// A file that holds less than its size says, as files of /sys do.
-TEST_F(ConvPosix, ReportsAFileShorterThanItsSize) {
-  const char* shorter = "/sys/kernel/mm/transparent_hugepage/enabled";
-  if (!std::filesystem::exists(shorter))
-    GTEST_SKIP() << shorter << " is not there to read";
-  std::filesystem::create_symlink(shorter, Path("work/short.txt"));
-  Result r = Run({"short.txt"});
-  EXPECT_EQ("conv: short.txt: cannot be read in full\n", r.err);
-  EXPECT_EQ(1, r.status);
+// A file that holds less than its size says, as files of /sys do, or whose
+// reading fails part way: the system's reason is told where it gives one.
+TEST_F(ConvPosix, ReportsAFileThatCannotBeReadInFull) {
+  int checked = 0;
+  for (const char* system :
+       {"/sys/kernel/mm/transparent_hugepage/enabled",
+        "/sys/devices/software/power/autosuspend_delay_ms"}) {
+    int fd = open(system, O_RDONLY);
+    if (fd < 0)
+      continue;
+    char buffer[4096];
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    int reason = errno;
+    close(fd);
+    std::string expected = "conv: short.txt: cannot be read in full";
+    if (got < 0)
+      expected += std::string(": ") + std::strerror(reason);
+    std::filesystem::remove(Path("work/short.txt"));
+    std::filesystem::create_symlink(system, Path("work/short.txt"));
+    Result r = Run({"short.txt"});
+    EXPECT_EQ(expected + "\n", r.err) << system;
+    EXPECT_EQ(1, r.status) << system;
+    ++checked;
+  }
+  if (checked == 0)
+    GTEST_SKIP() << "no file of /sys to read";
 }
 
 TEST_F(ConvPosix, FillingTheDiskLeavesTheOldFileAsItWas) {
@@ -682,20 +734,31 @@ TEST_F(ConvPosix, GivesTheWrittenFileTheModeTheUmaskAllows) {
 }
 
 TEST_F(ConvPosix, WritesThroughAFileInTheOutputsOwnFolder) {
-  // Only the subfolder may be written to, so a temporary file made
-  // anywhere else cannot be created.
+  // Only the output's own folder may be written to, not the folders
+  // around it, so a temporary file made anywhere else cannot be created.
   std::filesystem::permissions(root, std::filesystem::perms(0755));
-  std::filesystem::create_directory(root / "work" / "sub");
-  Write("sub/tune.txt", kTuneText);
-  std::filesystem::permissions(root / "work" / "sub",
-                               std::filesystem::perms(0777));
-  std::filesystem::permissions(root / "work", std::filesystem::perms(0555));
-  Result r = Run({"sub/tune.txt"}, Unprivileged());
-  std::filesystem::permissions(root / "work", std::filesystem::perms(0755));
-  EXPECT_EQ("", r.err);
-  EXPECT_EQ(0, r.status);
-  EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read("sub/tune.MID"))));
-  EXPECT_EQ("sub sub/tune.MID sub/tune.txt", WorkListing());
+  for (const std::string folder : {"sub", "sub/inner"}) {
+    std::filesystem::create_directories(root / "work" / folder);
+    Write(folder + "/tune.txt", kTuneText);
+    std::filesystem::permissions(root / "work" / folder,
+                                 std::filesystem::perms(0777));
+    std::vector<std::filesystem::path> around = {root / "work"};
+    for (auto up = std::filesystem::path(folder).parent_path(); !up.empty();
+         up = up.parent_path())
+      around.push_back(root / "work" / up);
+    for (const auto& locked : around)
+      std::filesystem::permissions(locked, std::filesystem::perms(0555));
+    Result r = Run({folder + "/tune.txt"}, Unprivileged());
+    for (const auto& locked : around)
+      std::filesystem::permissions(locked, std::filesystem::perms(0755));
+    EXPECT_EQ("", r.err) << folder;
+    EXPECT_EQ(0, r.status) << folder;
+    EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read(folder + "/tune.MID")))) << folder;
+  }
+  EXPECT_EQ(
+      "sub sub/inner sub/inner/tune.MID sub/inner/tune.txt sub/tune.MID "
+      "sub/tune.txt",
+      WorkListing());
 }
 
 TEST_F(ConvPosix, ConvertsLongRingtonesAndLongNames) {

@@ -290,6 +290,16 @@ TEST(RingtoneFromMidi, SaysOnceEachWayTheRingtoneDiffersFromTheFile) {
        "x:d=4,o=6,b=120:c,d\n",
        "1 note starts up to 7.3 ms off the time the file gives, on the "
        "nearest 32nd\n"},
+      {"the tune's part names the ringtone where the first track has no "
+       "name",
+       MidiFileOf(1, 480,
+                  {"00 FF 2F 00",
+                   NotesTrack({{0, 480, 72}, {480, 480, 74}}, "Greensleeves"),
+                   NotesTrack({{0, 960, 48, 1}}, "Bass")}),
+       "Greensleeves:d=4,o=6,b=120:c,d\n",
+       "plays track 2 channel 1 \"Greensleeves\" (2 notes), as its notes "
+       "sound most like a tune; left out: track 3 channel 2 \"Bass\" (1 "
+       "note): choose another with --track and --channel\n"},
       {"eight left-out parts named, the others counted",
        MidiFileOf(1, 480, tenParts), "x:d=4,o=5,b=120:c\n",
        "plays track 1 channel 1 (1 note), as its notes sound most like a "
