@@ -46,6 +46,12 @@ TEST(FormatWarnings, ColoursTheWarningTheNoteAndTheCarets) {
       "  x:o=5:a_5,a_5\n"
       "            \x1b[1;32m^~~\x1b[0m\n",
       Lines("x:o=5:a_5,a_5", &excerpts));
+  // The count of the places left out is a note too.
+  std::string many = Lines("x:o=5:C,C,C,C,C,C,c", &excerpts);
+  EXPECT_EQ(
+      "dir/t.txt: \x1b[1;36mnote:\x1b[0m 1 more place of this warning left "
+      "out\n",
+      many.substr(many.rfind('\n', many.size() - 2) + 1));
 }
 
 TEST(FormatWarnings, ShowsFivePlacesOfAWarningThenCountsTheRest) {
@@ -164,13 +170,20 @@ TEST(Excerpt, ShowsTheLineAndMarksThePlace) {
       "            \x1b[1;32m^~~\x1b[0m\n",
       Excerpt(data.data(), data.size(), {10, 3}, 0, 80, true));
   // Bytes that are not printable are shown as \xNN, and the caret moves
-  // with them.
+  // with them and marks all four columns of one.
   const std::string wide = "x:o=5:\x1b,\x7f,C";
   data = Data(wide);
-  EXPECT_EQ(
-      "  x:o=5:\\x1b,\\x7f,C\n"
-      "                  ^\n",
-      Excerpt(data.data(), data.size(), {10, 1}, 0, 80, false));
+  const struct {
+    TextSpan place;
+    const char* caret;
+  } marks[] = {
+      {{10, 1}, "                  ^\n"},
+      {{8, 1}, "             ^~~~\n"},
+  };
+  for (const auto& mark : marks)
+    EXPECT_EQ(std::string("  x:o=5:\\x1b,\\x7f,C\n") + mark.caret,
+              Excerpt(data.data(), data.size(), mark.place, 0, 80, false))
+        << mark.place.offset;
 }
 
 TEST(Excerpt, CutsLongLinesToTheWidthAroundThePlace) {

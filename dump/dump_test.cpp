@@ -69,6 +69,8 @@ TEST(ListMidi, ListsEventsItDoesNotKnowByteByByte) {
       {"4D 54 72 6B 00 00 00 00", ""},
       {"58 59 5A 5B 00 00 00 04 00 90 3C 64",
        "Unknown chunk type: 0x58595a5b\nlen: 4\n"},
+      {"00 41 42 43 00 00 00 02 01 02",
+       "Unknown chunk type: 0x00414243\nlen: 2\n"},
       {"4D 54 68 64 FF FF FF FF", "Unknown chunk type: 0x4d546864\nlen: -1\n"},
   };
   for (const auto& c : cases) {

@@ -36,6 +36,8 @@ TEST(CheckWrittenMidi, NamesEachBreach) {
        "file shorter than a header and a track frame at byte 0"},
       {"4D 54 68 64 00 00 00 06 00 01 00 01 01 E0 4D 54 72 6B 00 00 00 00",
        "header differs from the format 0 header at byte 9"},
+      {"4D 54 68 64 00 00 00 06 00 00 00 01 01 E1 4D 54 72 6B 00 00 00 00",
+       "header differs from the format 0 header at byte 13"},
       {kWrittenHeader + "4D 54 72 6C 00 00 00 00",
        "second chunk is not a track at byte 14"},
       {kWrittenHeader + "4D 54 72 6B 00 00 00 0C " + tempo + "00 FF 2F 00",

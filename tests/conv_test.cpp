@@ -177,6 +177,18 @@ TEST_F(Conv, TakesThePartOfAMidiFileThatIsAsked) {
       {{"duo.mid", "--track=x"},
        "",
        "conv: --track=x: give a number from 1 to 65535\n"},
+      // Digits after the number, or more than 64 bits of them, are no
+      // number either.
+      {{"duo.mid", "--channel=2x"},
+       "",
+       "conv: --channel=2x: give a number from 1 to 16\n"},
+      {{"duo.mid", "--track=18446744073709551617"},
+       "",
+       "conv: --track=18446744073709551617: give a number from 1 to 65535\n"},
+      {{"--channel=2", "tune.txt"},
+       "",
+       "conv: tune.txt: --track and --channel choose the part of a MIDI file "
+       "that becomes a ringtone; this is no .mid file\n"},
       {{"--track=2", "tune.txt"},
        "",
        "conv: tune.txt: --track and --channel choose the part of a MIDI file "
@@ -623,11 +635,23 @@ TEST_F(ConvPosix, ShowsTheExcerptAtEightyColumnsWhereTheTerminalSaysNone) {
   for (int i = 0; i < 60; ++i)
     tune += "c,";
   Write("long.txt", tune + "a_5" + tune.substr(5));
-  std::string shown = RunOnTerminal({"long.txt"}, {"TERM=dumb"}, 0);
-  size_t start = shown.find('\n') + 1;
-  std::string line = shown.substr(start, shown.find('\n', start) - start);
-  EXPECT_EQ(80u, line.size()) << shown;
-  EXPECT_EQ("  <<", line.substr(0, 4)) << shown;
+  const struct {
+    const char* locale;
+    const char* cut;  // the excerpt's start, to its first mark
+    size_t bytes;     // of the excerpt's 80 columns
+  } cases[] = {
+      {"LANG=C", "  <<", 80},
+      // The locale still says how to show the text: an ellipsis, one
+      // column in three bytes, each side.
+      {"LANG=C.UTF-8", "  \xe2\x80\xa6", 84},
+  };
+  for (const auto& c : cases) {
+    std::string shown = RunOnTerminal({"long.txt"}, {"TERM=dumb", c.locale}, 0);
+    size_t start = shown.find('\n') + 1;
+    std::string line = shown.substr(start, shown.find('\n', start) - start);
+    EXPECT_EQ(c.bytes, line.size()) << shown;
+    EXPECT_EQ(c.cut, line.substr(0, std::string(c.cut).size())) << shown;
+  }
 }
 
 // Standard output and standard error sent to one pipe: the messages come

@@ -282,6 +282,11 @@ TEST(RingtoneFromMidi, SaysOnceEachWayTheRingtoneDiffersFromTheFile) {
        "x:d=4,o=6,b=120:c,d\n",
        "the tempo changes 1 time: all of the tune plays at 120 beats per "
        "minute\n"},
+      {"a tempo event that repeats the tempo is no change",
+       MidiFileOf(0, 480,
+                  {"00 FF 51 03 07 A1 20 00 90 48 64 83 60 80 48 40 00 FF 51 "
+                   "03 07 A1 20 00 90 4A 64 83 60 80 4A 40 00 FF 2F 00"}),
+       "x:d=4,o=6,b=120:c,d\n", ""},
       {"moves under 5 ms unheard, under 10 ms told to a tenth; names of "
        "placeholders and numbers are no titles",
        MidiFileOf(1, 480,
