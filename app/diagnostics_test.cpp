@@ -46,7 +46,14 @@ TEST(FormatWarnings, ColoursTheWarningTheNoteAndTheCarets) {
       "  x:o=5:a_5,a_5\n"
       "            \x1b[1;32m^~~\x1b[0m\n",
       Lines("x:o=5:a_5,a_5", &excerpts));
-  // The count of the places left out is a note too.
+  // The count of the warnings left out is a warning, that of the places
+  // left out a note.
+  std::vector<uint8_t> data = Data("x:o=5:a_5");
+  Conversion c = ConvertRingtone(data.data(), data.size());
+  std::string counted = FormatWarnings(data.data(), data.size(), "dir/t.txt",
+                                       c.warnings, &excerpts, 1);
+  EXPECT_EQ("dir/t.txt: \x1b[1;35mwarning:\x1b[0m 1 more warning left out\n",
+            counted.substr(counted.rfind('\n', counted.size() - 2) + 1));
   std::string many = Lines("x:o=5:C,C,C,C,C,C,c", &excerpts);
   EXPECT_EQ(
       "dir/t.txt: \x1b[1;36mnote:\x1b[0m 1 more place of this warning left "
@@ -160,11 +167,14 @@ TEST(FormatWarnings, CountsLinesAsThePositionsOfTheWarningsDo) {
 TEST(Excerpt, ShowsTheLineAndMarksThePlace) {
   const std::string text = "x:o=5:c,d,a_5,e\r\nf";
   std::vector<uint8_t> data = Data(text);
-  // Place "a_5" at offset 10 on a line that starts at 0.
-  EXPECT_EQ(
-      "  x:o=5:c,d,a_5,e\n"
-      "            ^~~\n",
-      Excerpt(data.data(), data.size(), {10, 3}, 0, 80, false));
+  // Place "a_5" at offset 10 on a line that starts at 0, shown whole
+  // where it fits, even exactly.
+  for (size_t width : {80, 17})
+    EXPECT_EQ(
+        "  x:o=5:c,d,a_5,e\n"
+        "            ^~~\n",
+        Excerpt(data.data(), data.size(), {10, 3}, 0, width, false))
+        << width;
   EXPECT_EQ(
       "  x:o=5:c,d,a_5,e\n"
       "            \x1b[1;32m^~~\x1b[0m\n",
@@ -239,6 +249,13 @@ TEST(Excerpt, ShowsUtf8AsCharactersWhereTheTerminalDoes) {
       "  x:o=5:\\xe0\\x80\\xaf,\\xed\\xa0\\x80,\xe2\x82\xac,C\n"
       "                                   ^\n",
       Excerpt(data.data(), data.size(), {17, 1}, 0, 80, false, true));
+  // A character of four bytes, as a note sign, is one too.
+  const std::string four = "x:o=5:\xf0\x9f\x8e\xb5,C";
+  data = Data(four);
+  EXPECT_EQ(
+      "  x:o=5:\xf0\x9f\x8e\xb5,C\n"
+      "          ^\n",
+      Excerpt(data.data(), data.size(), {11, 1}, 0, 80, false, true));
   // Cut, with an ellipsis each side, characters counted as one column.
   std::string wide = "x:o=5:";
   for (int i = 0; i < 40; ++i)

@@ -92,6 +92,10 @@ TEST(ListMidi, ListsOnlyTheFirstChunk) {
   EXPECT_EQ("Type: 65535\nNum MTRK: 65535\nTime: 65535\nMTRK\n",
             List("4D 54 68 64 00 00 00 06 FF FF FF FF FF FF "
                  "4D 54 72 6B 00 00 00 00"));
+  // A first chunk of another kind is all that is listed.
+  EXPECT_EQ(kWrittenHeaderLines + "Unknown chunk type: 0x58595a5b\nlen: 2\n",
+            List(kWrittenHeader + "58 59 5A 5B 00 00 00 02 01 02 " +
+                 "4D 54 72 6B 00 00 00 04 00 FF 2F 00"));
 }
 
 TEST(ListMidi, RefusesAnythingButAHeaderChunkOfSix) {

@@ -23,6 +23,8 @@ TEST(CheckWrittenMidi, AcceptsWhatTheConverterWrites) {
   EXPECT_EQ("ok",
             Check(kWrittenHeader + "4D 54 72 6B 00 00 00 0C "
                                    "00 FF 51 03 00 00 01 87 40 FF 2F 00"));
+  EXPECT_EQ("ok", Check(kWrittenHeader + "4D 54 72 6B 00 00 00 0B "
+                                         "00 FF 51 03 01 00 00 00 FF 2F 00"));
 }
 
 TEST(CheckWrittenMidi, NamesEachBreach) {

@@ -147,6 +147,7 @@ TEST_F(Conv, TakesThePartOfAMidiFileThatIsAsked) {
        "00 FF 04 04 4F 62 6F 65 " +
            NotesTrack({{0, 960, 48, 1}, {0, 480, 60, 2}, {480, 480, 62, 2}})});
   Write("duo.mid", std::string(file.begin(), file.end()));
+  Write("duo.MID", std::string(file.begin(), file.end()));
   struct Case {
     std::vector<std::string> args;
     std::string text;  // empty when nothing is written
@@ -160,6 +161,7 @@ TEST_F(Conv, TakesThePartOfAMidiFileThatIsAsked) {
        "out: track 2 channel 1 \"Flute\" (2 notes), track 3 channel 2 \"Oboe\" "
        "(1 note): choose another with --track and --channel\n"},
       {{"duo.mid", "--track=2"}, "Song:d=4,o=6,b=120:c,d\n", ""},
+      {{"--track=2", "duo.MID"}, "Song:d=4,o=6,b=120:c,d\n", ""},
       {{"duo.mid", "--channel=2"}, "Song:d=2,o=4,b=120:c\n", ""},
       {{"duo.mid", "--track=4"},
        "",
@@ -425,6 +427,8 @@ TEST_F(Conv, ShowsTheUsageWhenAsked) {
        "conv: /no/such/file.txt: No such file or directory\n"},
       {{"-", "/no/such/file.txt"}, ""},
       {{"-"}, ""},
+      // Asked for, the usage comes before a value that cannot be used.
+      {{"--track=x", "-h"}, ""},
   };
   for (const auto& c : cases) {
     Result r = Run(c.args);
@@ -584,6 +588,18 @@ TEST_F(ConvPosix, ShowsWhereOnATerminalAndOnlyTheLinesElsewhere) {
   // To a pipe or a file: the line alone, without an escape sequence.
   Result r = Run({"t.txt"}, "TERM=xterm");
   EXPECT_EQ(line, r.err);
+  // Warnings past those recorded are counted there too: 1010 of them, 20
+  // shown.
+  std::string distinct = "x:o=5:";
+  for (int i = 0; i < 1010; ++i) {
+    distinct += 'z';
+    distinct += std::to_string(i);
+    distinct += ',';
+  }
+  Write("distinct.txt", distinct + "c");
+  r = Run({"distinct.txt"});
+  EXPECT_EQ("distinct.txt: warning: 990 more warnings left out\n",
+            r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1));
 
   // A line wider than the terminal is cut around the place.
   std::string tune = "x:o=5:";

@@ -140,6 +140,7 @@ TEST(GridLine, RoundsEachTimeOnItsOwn) {
        {{0, 2880, 60}},
        "0+2880:60 end 2880"},
       {"a dotted half", 480, {{0, 1440, 60}}, "0+1440:60 end 1440"},
+      {"a dotted 16th", 480, {{0, 180, 60}}, "0+180:60 end 180"},
       {"of two notes as long on one 32nd the first stays",
        480,
        {{0, 480, 60}, {20, 500, 62}},

@@ -42,6 +42,7 @@ TEST(BeatsFor, GivesTheBeatsWhoseTempoIsNearest) {
       {0xFFFFFF, false, 4},  // below 4 only where a warning is drawn
       {0xFFFFFF, true, 3},
       {1, false, 60000000},
+      {496000, false, 121},  // 121 gives 495867, above 60,000,000 / 496000
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.beats, BeatsFor(c.tempo, c.slowest)) << c.tempo;

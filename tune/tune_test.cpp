@@ -49,6 +49,7 @@ TEST(RingtoneFromMidi, GivesBackTheFilesConvWritesByteForByte) {
       // Rests at the start and before the end of track.
       {"x:d=4,o=5,b=120:p,p,c,d,1p,1p,4p", "x:d=4,o=5,b=120:2p,c,d,1p,1p,p\n",
        0},
+      {"x:d=4,o=5,b=120:1p,1p,8p,c,d", "x:d=4,o=5,b=120:1p,1p,8p,c,d\n", 0},
       // Notes above b9 and in octave 0, odd names, dotted 32nds.
       {"x:d=4,o=10,b=120:c,g,c9,b5", "x:d=4,o=10,b=120:c,g,c9,b5\n", 0},
       {"x:d=4,o=0,b=120:c,d,c#1", "x:d=4,o=1,b=120:c0,d0,c#\n", 0},
@@ -228,6 +229,11 @@ TEST(RingtoneFromMidi, SaysOnceEachWayTheRingtoneDiffersFromTheFile) {
   std::vector<std::string> tenParts;
   for (uint8_t i = 0; i < 10; ++i)
     tenParts.push_back(NotesTrack({{0, 480, static_cast<uint8_t>(60 + i)}}));
+  // One more, a name that no ringtone holds as it is, and a drum.
+  std::vector<std::string> elevenParts = tenParts;
+  elevenParts.push_back(NotesTrack({{0, 480, 70}}));
+  elevenParts[0] = NotesTrack({{0, 480, 60}, {0, 60, 36, 9}});
+  elevenParts[1] = NotesTrack({{0, 480, 61}}, "Flute: 1st\x01");
   struct Case {
     const char* what;
     std::vector<uint8_t> file;
@@ -305,6 +311,16 @@ TEST(RingtoneFromMidi, SaysOnceEachWayTheRingtoneDiffersFromTheFile) {
        "plays track 2 channel 1 \"Greensleeves\" (2 notes), as its notes "
        "sound most like a tune; left out: track 3 channel 2 \"Bass\" (1 "
        "note): choose another with --track and --channel\n"},
+      {"names as the ringtone writes them, counts in their own number",
+       MidiFileOf(1, 480, elevenParts), "x:d=4,o=5,b=120:c\n",
+       "plays track 1 channel 1 (1 note), as its notes sound most like a "
+       "tune; left out: track 2 channel 1 \"Flute 1st\" (1 note), track 3 "
+       "channel 1 (1 note), track 4 channel 1 (1 note), track 5 channel 1 (1 "
+       "note), track 6 channel 1 (1 note), track 7 channel 1 (1 note), track "
+       "8 channel 1 (1 note), track 9 channel 1 (1 note), and 2 more parts: "
+       "choose another with --track and --channel\n"
+       "1 percussion note (channel 10) left out: a ringtone plays pitched "
+       "notes\n"},
       {"eight left-out parts named, the others counted",
        MidiFileOf(1, 480, tenParts), "x:d=4,o=5,b=120:c\n",
        "plays track 1 channel 1 (1 note), as its notes sound most like a "
