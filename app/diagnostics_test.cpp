@@ -228,6 +228,11 @@ TEST(Excerpt, CutsLongLinesToTheWidthAroundThePlace) {
     EXPECT_EQ("^~~\n", caret.substr(mark));
     EXPECT_LE(caret.size() - 1, c.shown);
   }
+  // A place longer than the window is marked up to the cut.
+  std::string excerpt =
+      Excerpt(data.data(), data.size(), {at, 150}, 0, 40, false);
+  size_t lineEnd = excerpt.find('\n');
+  EXPECT_EQ(lineEnd - 2, excerpt.size() - 1 - lineEnd - 1) << excerpt;
 }
 
 TEST(Excerpt, ShowsUtf8AsCharactersWhereTheTerminalDoes) {
@@ -249,13 +254,29 @@ TEST(Excerpt, ShowsUtf8AsCharactersWhereTheTerminalDoes) {
       "  x:o=5:\\xe0\\x80\\xaf,\\xed\\xa0\\x80,\xe2\x82\xac,C\n"
       "                                   ^\n",
       Excerpt(data.data(), data.size(), {17, 1}, 0, 80, false, true));
-  // A character of four bytes, as a note sign, is one too.
-  const std::string four = "x:o=5:\xf0\x9f\x8e\xb5,C";
+  // A character of four bytes, as a note sign, is one too; past U+10FFFF
+  // there are none.
+  const std::string four = "x:o=5:\xf0\x9f\x8e\xb5,\xf4\x90\x80\x80,C";
   data = Data(four);
   EXPECT_EQ(
-      "  x:o=5:\xf0\x9f\x8e\xb5,C\n"
-      "          ^\n",
-      Excerpt(data.data(), data.size(), {11, 1}, 0, 80, false, true));
+      "  x:o=5:\xf0\x9f\x8e\xb5,\\xf4\\x90\\x80\\x80,C\n"
+      "                           ^\n",
+      Excerpt(data.data(), data.size(), {16, 1}, 0, 80, false, true));
+  // Cut before characters of four bytes, whole ones.
+  std::string notes4;
+  for (int i = 0; i < 40; ++i)
+    notes4 += "\xf0\x9f\x8e\xb5";
+  size_t at4 = notes4.size() + 7;
+  notes4 += ":o=5:c,a_5";
+  for (int i = 0; i < 30; ++i)
+    notes4 += ",d";
+  data = Data(notes4);
+  EXPECT_EQ(
+      "  \xe2\x80\xa6\xf0\x9f\x8e\xb5\xf0\x9f\x8e\xb5\xf0\x9f\x8e\xb5"
+      "\xf0\x9f\x8e\xb5\xf0\x9f\x8e\xb5:o=5:c,a_5,d,d,d,d,d,d,d,d,d,d,"
+      "\xe2\x80\xa6\n"
+      "               ^~~\n",
+      Excerpt(data.data(), data.size(), {at4, 3}, 0, 40, false, true));
   // Cut, with an ellipsis each side, characters counted as one column.
   std::string wide = "x:o=5:";
   for (int i = 0; i < 40; ++i)

@@ -52,6 +52,8 @@ TEST(ListMidi, ListsEventsItDoesNotKnowByteByByte) {
        "ET: 0     Tempo: 16777215, BPM = 3\n"},
       {"4D 54 72 6B 00 00 00 07 00 FF 51 03 0A AE 60",
        "ET: 0     Tempo: 700000, BPM = 85\n"},
+      {"4D 54 72 6B 00 00 00 07 00 FF 51 03 00 02 58",
+       "ET: 0     Tempo: 600, BPM = 100000\n"},
       // A tempo event of another length is not a tempo: its length byte is
       // read as the type of what follows, which starts with a delta time.
       {"4D 54 72 6B 00 00 00 08 00 FF 51 04 07 A1 20 00",

@@ -87,6 +87,18 @@ TEST_F(Conv, WritesNoRingtoneOverAFileAlreadyThere) {
   EXPECT_TRUE(std::filesystem::is_symlink(root / "work" / "song.TXT"));
   EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(root / "work"),
                              std::filesystem::directory_iterator()));
+  // Nor is a warning of the tune given, as nothing plays it.
+  std::vector<uint8_t> duo = MidiFileOf(
+      1, 480, {NotesTrack({{0, 480, 72}}), NotesTrack({{0, 480, 48}})});
+  Write("duo.mid", std::string(duo.begin(), duo.end()));
+  Write("duo.TXT", "Mine:d=4,o=5,b=100:c");
+  r = Run({"duo.mid"});
+  EXPECT_EQ(
+      "conv: duo.TXT: not written: a file of that name is already there "
+      "(where letter case is ignored, in any case), and conv replaces none; "
+      "move it away to write the ringtone\n",
+      r.err);
+  EXPECT_EQ(1, r.status);
 }
 
 // The text direction keeps a MIDI file that conv did not write, under the
@@ -181,6 +193,9 @@ TEST_F(Conv, TakesThePartOfAMidiFileThatIsAsked) {
        "conv: --track=x: give a number from 1 to 65535\n"},
       // Digits after the number, or more than 64 bits of them, are no
       // number either.
+      {{"duo.mid", "--track="},
+       "",
+       "conv: --track=: give a number from 1 to 65535\n"},
       {{"duo.mid", "--channel=2x"},
        "",
        "conv: --channel=2x: give a number from 1 to 16\n"},
@@ -507,6 +522,7 @@ TEST_F(Conv, WritesNothingForTextItCannotConvert) {
     std::string text;
     std::string out;
     std::string error;
+    std::string older = "an older file";  // what bad.MID holds
   } cases[] = {
       {"no colon here", "", "not a ringtone: no ':' after the name"},
       {"x:d=4,o=5", "Name: x\n", "not a ringtone: no ':' after the settings"},
@@ -515,15 +531,20 @@ TEST_F(Conv, WritesNothingForTextItCannotConvert) {
       {"x:d=4:" + rests + "c", "Name: x\nBPM: 63, dur = 4, scale = 0\n",
        "a rest of 268437120 ticks before a note is too long for a MIDI delta "
        "time"},
+      // What keeps a MIDI file of the user's is said only of a ringtone
+      // that converts.
+      {"x:o=10:c,h,c", "Name: x\nBPM: 63, dur = 4, scale = 10\n",
+       "note h in octave 10 is outside the MIDI range",
+       std::string("MThd\0\0\0\x06\0\x01\0\x01\x01\xE0", 14)},
   };
   for (const auto& c : cases) {
     Write("bad.txt", c.text);
-    Write("bad.MID", "an older file");
+    Write("bad.MID", c.older);
     Result r = Run({"bad.txt"});
     EXPECT_EQ(kTitle + "Convert bad.txt to bad.MID\n" + c.out, r.out);
     EXPECT_EQ("conv: bad.txt: " + c.error + "\n", r.err);
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("an older file", Read("bad.MID"));
+    EXPECT_EQ(c.older, Read("bad.MID"));
     EXPECT_EQ("bad.MID bad.txt", WorkListing());
   }
 }
@@ -759,6 +780,11 @@ TEST_F(ConvPosix, FailsWhenStandardOutputCannotBeWritten) {
   }
   // The conversion itself was done: only its report was lost.
   EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read("tune.MID"))));
+  // Messages longer than the buffer fail while written, too.
+  Write("named.txt", std::string(10000, 'N') + ":d=4,o=5,b=120:c");
+  Result r = Run({"named.txt"}, "", "/dev/full");
+  EXPECT_EQ(0u, r.err.rfind("conv: standard output: ", 0)) << r.err;
+  EXPECT_EQ(1, r.status);
 }
 
 TEST_F(ConvPosix, GivesTheWrittenFileTheModeTheUmaskAllows) {

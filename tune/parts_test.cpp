@@ -85,6 +85,15 @@ TEST(ChooseTune, TakesTheNamedPartElseTheOneThatMovesLikeATune) {
   EXPECT_EQ(1u, choice.index);
   EXPECT_EQ("its name says it holds the tune", choice.reason);
 
+  // Where every name says accompaniment, the notes decide among them all.
+  Part namedBass = bass;
+  namedBass.name = "Bass";
+  Part namedPiano = tune;
+  namedPiano.name = "Piano";
+  choice = ChooseTune({namedBass, namedPiano});
+  EXPECT_EQ(1u, choice.index);
+  EXPECT_EQ("its notes sound most like a tune", choice.reason);
+
   choice = ChooseTune({tune});
   EXPECT_EQ(0u, choice.index);
   EXPECT_EQ("the only part with notes", choice.reason);

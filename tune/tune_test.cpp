@@ -311,6 +311,18 @@ TEST(RingtoneFromMidi, SaysOnceEachWayTheRingtoneDiffersFromTheFile) {
        "plays track 2 channel 1 \"Greensleeves\" (2 notes), as its notes "
        "sound most like a tune; left out: track 3 channel 2 \"Bass\" (1 "
        "note): choose another with --track and --channel\n"},
+      {"the largest move is told; damage counted in its own number",
+       MidiFileOf(1, 480,
+                  {NotesTrack({{25, 455, 60}, {490, 470, 62}}),
+                   "00 90 3C 64 83 60 80 3C 40 00 90 3E",
+                   "00 90 3C 64 83 60 80 3C 40 00 90 3E"}),
+       "x:d=4,o=5,b=120:c,d\n",
+       "2 tracks are cut off or damaged: what comes before plays\n"
+       "plays track 1 channel 1 (2 notes), as its notes sound most like a "
+       "tune; left out: track 2 channel 1 (1 note), track 3 channel 1 (1 "
+       "note): choose another with --track and --channel\n"
+       "2 notes start up to 26 ms off the time the file gives, on the "
+       "nearest 32nd\n"},
       {"names as the ringtone writes them, counts in their own number",
        MidiFileOf(1, 480, elevenParts), "x:d=4,o=5,b=120:c\n",
        "plays track 1 channel 1 (1 note), as its notes sound most like a "
