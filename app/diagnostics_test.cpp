@@ -33,6 +33,15 @@ TEST(FormatWarnings, OneLineForEachPlaceAsCompilersPrintThem) {
       "dir/t.txt:1:20: warning: \"c_5\" plays c5, not c#5: write c#5 "
       "[underscore]\n",
       Lines("x:o=5:a_5,a_5, 8h, c_5"));
+  // With excerpts, each place shows the line it is on.
+  Excerpts plain{80, false, false};
+  std::string next = Lines("x:o=5:c,\na_5", &plain);
+  EXPECT_EQ(
+      "dir/t.txt:2:1: warning: \"a_5\" plays a5, not a#5: write a#5 "
+      "[underscore]\n"
+      "  a_5\n"
+      "  ^~~\n",
+      next.substr(next.find("dir/t.txt:2:1:")));
 }
 
 TEST(FormatWarnings, ColoursTheWarningTheNoteAndTheCarets) {
@@ -181,7 +190,7 @@ TEST(Excerpt, ShowsTheLineAndMarksThePlace) {
       Excerpt(data.data(), data.size(), {10, 3}, 0, 80, true));
   // Bytes that are not printable are shown as \xNN, and the caret moves
   // with them and marks all four columns of one.
-  const std::string wide = "x:o=5:\x1b,\x7f,C";
+  const std::string wide = "x:o=5:\x1b,\x7f,C\t";
   data = Data(wide);
   const struct {
     TextSpan place;
@@ -191,7 +200,7 @@ TEST(Excerpt, ShowsTheLineAndMarksThePlace) {
       {{8, 1}, "             ^~~~\n"},
   };
   for (const auto& mark : marks)
-    EXPECT_EQ(std::string("  x:o=5:\\x1b,\\x7f,C\n") + mark.caret,
+    EXPECT_EQ(std::string("  x:o=5:\\x1b,\\x7f,C\\x09\n") + mark.caret,
               Excerpt(data.data(), data.size(), mark.place, 0, 80, false))
         << mark.place.offset;
 }

@@ -175,6 +175,13 @@ TEST_F(Conv, TakesThePartOfAMidiFileThatIsAsked) {
       {{"duo.mid", "--track=2"}, "Song:d=4,o=6,b=120:c,d\n", ""},
       {{"--track=2", "duo.MID"}, "Song:d=4,o=6,b=120:c,d\n", ""},
       {{"duo.mid", "--channel=2"}, "Song:d=2,o=4,b=120:c\n", ""},
+      {{"duo.mid", "--channel=5"},
+       "",
+       "conv: duo.mid: no notes in channel 5: the parts with notes are "},
+      {{"duo.mid", "--track=2", "--channel=2"},
+       "",
+       "conv: duo.mid: no notes in track 2 channel 2: the parts with notes "
+       "are "},
       {{"duo.mid", "--track=4"},
        "",
        "conv: duo.mid: no notes in track 4: the parts with notes are track 2 "
@@ -359,6 +366,10 @@ TEST_F(Conv, WritesNoRingtoneOfAFileWithNothingToPlay) {
     EXPECT_EQ(c.err, r.err) << c.what;
     EXPECT_EQ(1, r.status) << c.what;
     EXPECT_EQ("x.mid", WorkListing()) << c.what;
+    // What the file holds is listed all the same.
+    EXPECT_EQ(0u, r.out.rfind(kTitle + "Convert x.mid to x.TXT\n", 0))
+        << c.what;
+    EXPECT_GT(r.out.size(), kTitle.size() + 23) << c.what;
   }
 }
 

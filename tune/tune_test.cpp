@@ -293,6 +293,12 @@ TEST(RingtoneFromMidi, SaysOnceEachWayTheRingtoneDiffersFromTheFile) {
                   {"00 FF 51 03 07 A1 20 00 90 48 64 83 60 80 48 40 00 FF 51 "
                    "03 07 A1 20 00 90 4A 64 83 60 80 4A 40 00 FF 2F 00"}),
        "x:d=4,o=6,b=120:c,d\n", ""},
+      {"names of roles, and a writer's placeholder for the part's, are no "
+       "titles",
+       MidiFileOf(1, 480,
+                  {"00 FF 03 05 50 69 61 6E 6F 00 FF 2F 00",
+                   NotesTrack({{0, 480, 72}}, "Untitled")}),
+       "x:d=4,o=6,b=120:c\n", ""},
       {"moves under 5 ms unheard, under 10 ms told to a tenth; names of "
        "placeholders and numbers are no titles",
        MidiFileOf(1, 480,
