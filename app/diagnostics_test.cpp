@@ -135,8 +135,9 @@ TEST(FormatWarnings, ShowsTheFirstTwentyInTextOrderThenCountsTheRest) {
       {20, 1, "dir/t.txt: warning: 1 more warning left out\n"},
   };
   for (const auto& count : counts) {
-    std::vector<Warning> recorded(c.warnings.begin(),
-                                  c.warnings.begin() + count.recorded);
+    std::vector<Warning> recorded(
+        c.warnings.begin(),
+        c.warnings.begin() + static_cast<std::ptrdiff_t>(count.recorded));
     std::string counted = FormatWarnings(data.data(), data.size(), "dir/t.txt",
                                          recorded, nullptr, count.leftOut);
     EXPECT_EQ(count.last,
