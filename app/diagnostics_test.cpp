@@ -33,6 +33,15 @@ TEST(FormatWarnings, OneLineForEachPlaceAsCompilersPrintThem) {
       "dir/t.txt:1:20: warning: \"c_5\" plays c5, not c#5: write c#5 "
       "[underscore]\n",
       Lines("x:o=5:a_5,a_5, 8h, c_5"));
+  // With excerpts, each place shows the line it is on.
+  Excerpts plain{80, false, false};
+  std::string next = Lines("x:o=5:c,\na_5", &plain);
+  EXPECT_EQ(
+      "dir/t.txt:2:1: warning: \"a_5\" plays a5, not a#5: write a#5 "
+      "[underscore]\n"
+      "  a_5\n"
+      "  ^~~\n",
+      next.substr(next.find("dir/t.txt:2:1:")));
 }
 
 TEST(FormatWarnings, ColoursTheWarningTheNoteAndTheCarets) {
@@ -46,6 +55,19 @@ TEST(FormatWarnings, ColoursTheWarningTheNoteAndTheCarets) {
       "  x:o=5:a_5,a_5\n"
       "            \x1b[1;32m^~~\x1b[0m\n",
       Lines("x:o=5:a_5,a_5", &excerpts));
+  // The count of the warnings left out is a warning, that of the places
+  // left out a note.
+  std::vector<uint8_t> data = Data("x:o=5:a_5");
+  Conversion c = ConvertRingtone(data.data(), data.size());
+  std::string counted = FormatWarnings(data.data(), data.size(), "dir/t.txt",
+                                       c.warnings, &excerpts, 1);
+  EXPECT_EQ("dir/t.txt: \x1b[1;35mwarning:\x1b[0m 1 more warning left out\n",
+            counted.substr(counted.rfind('\n', counted.size() - 2) + 1));
+  std::string many = Lines("x:o=5:C,C,C,C,C,C,c", &excerpts);
+  EXPECT_EQ(
+      "dir/t.txt: \x1b[1;36mnote:\x1b[0m 1 more place of this warning left "
+      "out\n",
+      many.substr(many.rfind('\n', many.size() - 2) + 1));
 }
 
 TEST(FormatWarnings, ShowsFivePlacesOfAWarningThenCountsTheRest) {
@@ -104,10 +126,23 @@ TEST(FormatWarnings, ShowsTheFirstTwentyInTextOrderThenCountsTheRest) {
   std::string last = lines.substr(lines.rfind('\n', lines.size() - 2) + 1);
   EXPECT_EQ("dir/t.txt: warning: 3 more warnings left out\n", last);
   // Places past the recorded warnings are counted in too.
-  std::string counted = FormatWarnings(data.data(), data.size(), "dir/t.txt",
-                                       c.warnings, nullptr, 7);
-  EXPECT_EQ("dir/t.txt: warning: 10 more warnings left out\n",
-            counted.substr(counted.rfind('\n', counted.size() - 2) + 1));
+  const struct {
+    size_t recorded;  // the first warnings recorded
+    uint64_t leftOut;
+    const char* last;
+  } counts[] = {
+      {23, 7, "dir/t.txt: warning: 10 more warnings left out\n"},
+      {20, 1, "dir/t.txt: warning: 1 more warning left out\n"},
+  };
+  for (const auto& count : counts) {
+    std::vector<Warning> recorded(
+        c.warnings.begin(),
+        c.warnings.begin() + static_cast<std::ptrdiff_t>(count.recorded));
+    std::string counted = FormatWarnings(data.data(), data.size(), "dir/t.txt",
+                                         recorded, nullptr, count.leftOut);
+    EXPECT_EQ(count.last,
+              counted.substr(counted.rfind('\n', counted.size() - 2) + 1));
+  }
 }
 
 TEST(FormatWarnings, CountsLinesAsThePositionsOfTheWarningsDo) {
@@ -142,23 +177,33 @@ TEST(FormatWarnings, CountsLinesAsThePositionsOfTheWarningsDo) {
 TEST(Excerpt, ShowsTheLineAndMarksThePlace) {
   const std::string text = "x:o=5:c,d,a_5,e\r\nf";
   std::vector<uint8_t> data = Data(text);
-  // Place "a_5" at offset 10 on a line that starts at 0.
-  EXPECT_EQ(
-      "  x:o=5:c,d,a_5,e\n"
-      "            ^~~\n",
-      Excerpt(data.data(), data.size(), {10, 3}, 0, 80, false));
+  // Place "a_5" at offset 10 on a line that starts at 0, shown whole
+  // where it fits, even exactly.
+  for (size_t width : {80, 17})
+    EXPECT_EQ(
+        "  x:o=5:c,d,a_5,e\n"
+        "            ^~~\n",
+        Excerpt(data.data(), data.size(), {10, 3}, 0, width, false))
+        << width;
   EXPECT_EQ(
       "  x:o=5:c,d,a_5,e\n"
       "            \x1b[1;32m^~~\x1b[0m\n",
       Excerpt(data.data(), data.size(), {10, 3}, 0, 80, true));
   // Bytes that are not printable are shown as \xNN, and the caret moves
-  // with them.
-  const std::string wide = "x:o=5:\x1b,C";
+  // with them and marks all four columns of one.
+  const std::string wide = "x:o=5:\x1b,\x7f,C\t";
   data = Data(wide);
-  EXPECT_EQ(
-      "  x:o=5:\\x1b,C\n"
-      "             ^\n",
-      Excerpt(data.data(), data.size(), {8, 1}, 0, 80, false));
+  const struct {
+    TextSpan place;
+    const char* caret;
+  } marks[] = {
+      {{10, 1}, "                  ^\n"},
+      {{8, 1}, "             ^~~~\n"},
+  };
+  for (const auto& mark : marks)
+    EXPECT_EQ(std::string("  x:o=5:\\x1b,\\x7f,C\\x09\n") + mark.caret,
+              Excerpt(data.data(), data.size(), mark.place, 0, 80, false))
+        << mark.place.offset;
 }
 
 TEST(Excerpt, CutsLongLinesToTheWidthAroundThePlace) {
@@ -170,19 +215,34 @@ TEST(Excerpt, CutsLongLinesToTheWidthAroundThePlace) {
   for (int i = 0; i < 100; ++i)
     text += ",d";
   std::vector<uint8_t> data = Data(text);
+  const struct {
+    size_t width;
+    size_t shown;  // the columns of the excerpt's line
+  } cases[] = {
+      {40, 40},
+      // Narrower than the marks and a few characters: those are shown.
+      {10, 14},
+  };
+  for (const auto& c : cases) {
+    std::string excerpt =
+        Excerpt(data.data(), data.size(), {at, 3}, 0, c.width, false);
+    size_t lineEnd = excerpt.find('\n');
+    std::string line = excerpt.substr(0, lineEnd);
+    std::string caret = excerpt.substr(lineEnd + 1);
+    EXPECT_EQ(c.shown, line.size()) << excerpt;
+    EXPECT_EQ("  <<", line.substr(0, 4));
+    EXPECT_EQ(">>", line.substr(line.size() - 2));
+    size_t mark = caret.find('^');
+    ASSERT_NE(std::string::npos, mark) << excerpt;
+    EXPECT_EQ("a_5", line.substr(mark, 3)) << excerpt;
+    EXPECT_EQ("^~~\n", caret.substr(mark));
+    EXPECT_LE(caret.size() - 1, c.shown);
+  }
+  // A place longer than the window is marked up to the cut.
   std::string excerpt =
-      Excerpt(data.data(), data.size(), {at, 3}, 0, 40, false);
+      Excerpt(data.data(), data.size(), {at, 150}, 0, 40, false);
   size_t lineEnd = excerpt.find('\n');
-  std::string line = excerpt.substr(0, lineEnd);
-  std::string caret = excerpt.substr(lineEnd + 1);
-  EXPECT_EQ(40u, line.size()) << excerpt;
-  EXPECT_EQ("  <<", line.substr(0, 4));
-  EXPECT_EQ(">>", line.substr(line.size() - 2));
-  size_t mark = caret.find('^');
-  ASSERT_NE(std::string::npos, mark) << excerpt;
-  EXPECT_EQ("a_5", line.substr(mark, 3)) << excerpt;
-  EXPECT_EQ("^~~\n", caret.substr(mark));
-  EXPECT_LE(caret.size() - 1, 40u);
+  EXPECT_EQ(lineEnd - 2, excerpt.size() - 1 - lineEnd - 1) << excerpt;
 }
 
 TEST(Excerpt, ShowsUtf8AsCharactersWhereTheTerminalDoes) {
@@ -204,6 +264,29 @@ TEST(Excerpt, ShowsUtf8AsCharactersWhereTheTerminalDoes) {
       "  x:o=5:\\xe0\\x80\\xaf,\\xed\\xa0\\x80,\xe2\x82\xac,C\n"
       "                                   ^\n",
       Excerpt(data.data(), data.size(), {17, 1}, 0, 80, false, true));
+  // A character of four bytes, as a note sign, is one too; past U+10FFFF
+  // there are none.
+  const std::string four = "x:o=5:\xf0\x9f\x8e\xb5,\xf4\x90\x80\x80,C";
+  data = Data(four);
+  EXPECT_EQ(
+      "  x:o=5:\xf0\x9f\x8e\xb5,\\xf4\\x90\\x80\\x80,C\n"
+      "                           ^\n",
+      Excerpt(data.data(), data.size(), {16, 1}, 0, 80, false, true));
+  // Cut before characters of four bytes, whole ones.
+  std::string notes4;
+  for (int i = 0; i < 40; ++i)
+    notes4 += "\xf0\x9f\x8e\xb5";
+  size_t at4 = notes4.size() + 7;
+  notes4 += ":o=5:c,a_5";
+  for (int i = 0; i < 30; ++i)
+    notes4 += ",d";
+  data = Data(notes4);
+  EXPECT_EQ(
+      "  \xe2\x80\xa6\xf0\x9f\x8e\xb5\xf0\x9f\x8e\xb5\xf0\x9f\x8e\xb5"
+      "\xf0\x9f\x8e\xb5\xf0\x9f\x8e\xb5:o=5:c,a_5,d,d,d,d,d,d,d,d,d,d,"
+      "\xe2\x80\xa6\n"
+      "               ^~~\n",
+      Excerpt(data.data(), data.size(), {at4, 3}, 0, 40, false, true));
   // Cut, with an ellipsis each side, characters counted as one column.
   std::string wide = "x:o=5:";
   for (int i = 0; i < 40; ++i)

@@ -52,6 +52,8 @@ TEST(ListMidi, ListsEventsItDoesNotKnowByteByByte) {
        "ET: 0     Tempo: 16777215, BPM = 3\n"},
       {"4D 54 72 6B 00 00 00 07 00 FF 51 03 0A AE 60",
        "ET: 0     Tempo: 700000, BPM = 85\n"},
+      {"4D 54 72 6B 00 00 00 07 00 FF 51 03 00 02 58",
+       "ET: 0     Tempo: 600, BPM = 100000\n"},
       // A tempo event of another length is not a tempo: its length byte is
       // read as the type of what follows, which starts with a delta time.
       {"4D 54 72 6B 00 00 00 08 00 FF 51 04 07 A1 20 00",
@@ -69,6 +71,8 @@ TEST(ListMidi, ListsEventsItDoesNotKnowByteByByte) {
       {"4D 54 72 6B 00 00 00 00", ""},
       {"58 59 5A 5B 00 00 00 04 00 90 3C 64",
        "Unknown chunk type: 0x58595a5b\nlen: 4\n"},
+      {"00 41 42 43 00 00 00 02 01 02",
+       "Unknown chunk type: 0x00414243\nlen: 2\n"},
       {"4D 54 68 64 FF FF FF FF", "Unknown chunk type: 0x4d546864\nlen: -1\n"},
   };
   for (const auto& c : cases) {
@@ -90,6 +94,10 @@ TEST(ListMidi, ListsOnlyTheFirstChunk) {
   EXPECT_EQ("Type: 65535\nNum MTRK: 65535\nTime: 65535\nMTRK\n",
             List("4D 54 68 64 00 00 00 06 FF FF FF FF FF FF "
                  "4D 54 72 6B 00 00 00 00"));
+  // A first chunk of another kind is all that is listed.
+  EXPECT_EQ(kWrittenHeaderLines + "Unknown chunk type: 0x58595a5b\nlen: 2\n",
+            List(kWrittenHeader + "58 59 5A 5B 00 00 00 02 01 02 " +
+                 "4D 54 72 6B 00 00 00 04 00 FF 2F 00"));
 }
 
 TEST(ListMidi, RefusesAnythingButAHeaderChunkOfSix) {

@@ -23,6 +23,8 @@ TEST(CheckWrittenMidi, AcceptsWhatTheConverterWrites) {
   EXPECT_EQ("ok",
             Check(kWrittenHeader + "4D 54 72 6B 00 00 00 0C "
                                    "00 FF 51 03 00 00 01 87 40 FF 2F 00"));
+  EXPECT_EQ("ok", Check(kWrittenHeader + "4D 54 72 6B 00 00 00 0B "
+                                         "00 FF 51 03 01 00 00 00 FF 2F 00"));
 }
 
 TEST(CheckWrittenMidi, NamesEachBreach) {
@@ -36,6 +38,8 @@ TEST(CheckWrittenMidi, NamesEachBreach) {
        "file shorter than a header and a track frame at byte 0"},
       {"4D 54 68 64 00 00 00 06 00 01 00 01 01 E0 4D 54 72 6B 00 00 00 00",
        "header differs from the format 0 header at byte 9"},
+      {"4D 54 68 64 00 00 00 06 00 00 00 01 01 E1 4D 54 72 6B 00 00 00 00",
+       "header differs from the format 0 header at byte 13"},
       {kWrittenHeader + "4D 54 72 6C 00 00 00 00",
        "second chunk is not a track at byte 14"},
       {kWrittenHeader + "4D 54 72 6B 00 00 00 0C " + tempo + "00 FF 2F 00",
@@ -60,6 +64,8 @@ TEST(CheckWrittenMidi, NamesEachBreach) {
        "note-off for another note at byte 37"},
       {kWrittenHeader + "4D 54 72 6B 00 00 00 0C " + tempo + "00 FF 2F 00 00",
        "bytes after the end of track at byte 33"},
+      {kWrittenHeader + "4D 54 72 6B 00 00 00 0B " + tempo + "00 FF 2F 01",
+       "expected end of track length at byte 32"},
       {kWrittenHeader +
            "4D 54 72 6B 00 00 00 0B 00 FF 51 03 00 00 00 00 FF 2F 00",
        "tempo of 0 at byte 29"},

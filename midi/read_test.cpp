@@ -8,7 +8,8 @@
 namespace {
 
 // The notes read, as "start-end pitch" (with "/cC" for a channel other than
-// 0 and "@T" for a track other than 0), then the damage counted.
+// 0 and "@T" for a track other than 0), the tempos but 120 beats per minute
+// from the start, the tracks' names and programs, then the damage counted.
 std::string Summary(const MidiRead& read) {
   std::string text;
   for (const MidiNote& note : read.notes) {
@@ -26,6 +27,22 @@ std::string Summary(const MidiRead& read) {
       text += std::to_string(note.track);
     }
     text += "; ";
+  }
+  for (const TempoChange& change : read.tempos) {
+    if (change.tick != 0 || change.tempo != 500000)
+      text += "tempo " + std::to_string(change.tempo) + " at " +
+              std::to_string(change.tick) + "; ";
+  }
+  for (const MidiTrack& track : read.tracks) {
+    if (!track.name.empty())
+      text += "name " + track.name + "; ";
+    if (!track.instrument.empty())
+      text += "instrument " + track.instrument + "; ";
+    for (int channel = 0; channel < 16; ++channel) {
+      if (track.program[channel] >= 0)
+        text += "program " + std::to_string(track.program[channel]) +
+                (channel != 0 ? "/c" + std::to_string(channel) : "") + "; ";
+    }
   }
   if (read.truncatedTracks)
     text += "cut " + std::to_string(read.truncatedTracks) + "; ";
@@ -66,7 +83,20 @@ TEST(ReadMidiFile, ReadsTheEventsOfATrackAsTheyAreMeant) {
       {"meta events, system exclusive and controllers carry no notes",
        "00 FF 01 02 41 42 00 F0 03 01 02 F7 00 B0 07 64 00 C0 05 00 E0 00 40 "
        "00 A0 3C 10 00 D0 10 00 90 3C 64 10 80 3C 40",
-       "0-16 60; "},
+       "0-16 60; program 5; "},
+      {"the first program change of a channel holds",
+       "00 C0 21 00 C0 00 00 C1 05 00 90 3C 64 10 80 3C 40 00 FF 2F 00",
+       "0-16 60; program 33; program 5/c1; "},
+      {"the first track name and the first instrument name hold",
+       "00 FF 03 01 41 00 FF 04 04 4F 62 6F 65 00 FF 03 01 42 00 FF 04 04 42 "
+       "61 73 73 00 90 3C 64 10 80 3C 40 00 FF 2F 00",
+       "0-16 60; name A; instrument Oboe; "},
+      {"an escaped event (F7) carries no notes",
+       "00 F7 02 41 42 00 90 3C 64 10 80 3C 40 00 FF 2F 00", "0-16 60; "},
+      {"a tempo of 0 is passed over, a tempo holds from its tick",
+       "00 FF 51 03 00 00 00 00 90 3C 64 10 FF 51 03 0F 42 40 10 80 3C 40 00 "
+       "FF 2F 00",
+       "0-32 60; tempo 1000000 at 16; "},
       {"a huge delta is added whole",
        "00 90 3C 64 FF FF FF 7F 80 3C 40 00 FF 2F 00", "0-268435455 60; "},
       {"events after the end of track are not read",
@@ -90,28 +120,32 @@ TEST(ReadMidiFile, ReadsTheEventsOfATrackAsTheyAreMeant) {
 
 TEST(ReadMidiFile, ReadsEveryTrackOfFormat1AndTheFirstOfFormat2) {
   std::vector<std::string> tracks = {
-      // The first name holds, and of two tempos at one tick the last.
+      // The first name holds, and of two tempos at one tick the last, of
+      // whichever track: the tempos of all tracks are taken in time order.
       "00 FF 03 05 54 69 74 6C 65 00 FF 03 01 58 00 FF 51 03 07 A1 20 83 60 "
       "FF 51 03 07 A1 20 00 FF 51 03 0F 42 40 00 FF 2F 00",
       NotesTrack({{0, 480, 60}}, "Lead"),
-      NotesTrack({{240, 480, 48, 2}}, "", 0)};
+      NotesTrack({{240, 480, 48, 2}}, "", 600000)};
   std::vector<uint8_t> file = MidiFileOf(1, 96, tracks);
   MidiRead read = ReadMidiFile(file.data(), file.size());
   ASSERT_TRUE(read.ok);
   EXPECT_EQ(96, read.division);
-  EXPECT_EQ("0-480 60@1; 240-720 48/c2@2; ", Summary(read));
+  EXPECT_EQ(
+      "0-480 60@1; 240-720 48/c2@2; tempo 600000 at 0; tempo 1000000 at 480; "
+      "name Title; name Lead; ",
+      Summary(read));
   ASSERT_EQ(3u, read.tracks.size());
   EXPECT_EQ("Title", read.tracks[0].name);
   EXPECT_EQ("Lead", read.tracks[1].name);
   EXPECT_EQ(480u, read.tracks[0].end);
   ASSERT_EQ(2u, read.tempos.size());
-  EXPECT_EQ(500000u, read.tempos[0].tempo);
+  EXPECT_EQ(600000u, read.tempos[0].tempo);
   EXPECT_EQ(480u, read.tempos[1].tick);
   EXPECT_EQ(1000000u, read.tempos[1].tempo);
 
   file = MidiFileOf(2, 96, tracks);
   read = ReadMidiFile(file.data(), file.size());
-  EXPECT_EQ("", Summary(read));
+  EXPECT_EQ("tempo 1000000 at 480; name Title; ", Summary(read));
   EXPECT_EQ(1u, read.tracks.size());
 }
 

@@ -1,5 +1,6 @@
 // End-to-end tests: the built program run on small files in a fresh folder.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "midi/check.h"
 #include "midi/read.h"
@@ -50,12 +53,18 @@ TEST_F(Conv, ListsAMidiFileAndWritesTheRingtoneItAnnounces) {
   EXPECT_EQ("", r.err);
   EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read("back.MID"))));
 
-  // A file in folders is named by its own name alone.
+  // A file in folders is named by its own name alone, and one with no name
+  // before its extension is a Tune.
   std::filesystem::create_directories(root / "work" / "a" / "b");
-  Write("a/b/song.mid", std::string(bytes.begin(), bytes.end()));
-  r = Run({"a/b/song.mid"});
-  EXPECT_EQ(0, r.status);
-  EXPECT_EQ("song:d=4,o=5,b=120:8c,d,p,f.6,2p\n", Read("a/b/song.TXT"));
+  for (const auto& [file, name] : {std::pair{"song", "song"}, {"", "Tune"}}) {
+    std::string path = std::string("a/b/") + file;
+    Write(path + ".mid", std::string(bytes.begin(), bytes.end()));
+    r = Run({path + ".mid"});
+    EXPECT_EQ(0, r.status) << path;
+    EXPECT_EQ(std::string(name) + ":d=4,o=5,b=120:8c,d,p,f.6,2p\n",
+              Read(path + ".TXT"))
+        << path;
+  }
 }
 
 // Nothing of the user's is replaced: a ringtone already there, or the
@@ -78,6 +87,18 @@ TEST_F(Conv, WritesNoRingtoneOverAFileAlreadyThere) {
   EXPECT_TRUE(std::filesystem::is_symlink(root / "work" / "song.TXT"));
   EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(root / "work"),
                              std::filesystem::directory_iterator()));
+  // Nor is a warning of the tune given, as nothing plays it.
+  std::vector<uint8_t> duo = MidiFileOf(
+      1, 480, {NotesTrack({{0, 480, 72}}), NotesTrack({{0, 480, 48}})});
+  Write("duo.mid", std::string(duo.begin(), duo.end()));
+  Write("duo.TXT", "Mine:d=4,o=5,b=100:c");
+  r = Run({"duo.mid"});
+  EXPECT_EQ(
+      "conv: duo.TXT: not written: a file of that name is already there "
+      "(where letter case is ignored, in any case), and conv replaces none; "
+      "move it away to write the ringtone\n",
+      r.err);
+  EXPECT_EQ(1, r.status);
 }
 
 // The text direction keeps a MIDI file that conv did not write, under the
@@ -138,6 +159,7 @@ TEST_F(Conv, TakesThePartOfAMidiFileThatIsAsked) {
        "00 FF 04 04 4F 62 6F 65 " +
            NotesTrack({{0, 960, 48, 1}, {0, 480, 60, 2}, {480, 480, 62, 2}})});
   Write("duo.mid", std::string(file.begin(), file.end()));
+  Write("duo.MID", std::string(file.begin(), file.end()));
   struct Case {
     std::vector<std::string> args;
     std::string text;  // empty when nothing is written
@@ -151,7 +173,15 @@ TEST_F(Conv, TakesThePartOfAMidiFileThatIsAsked) {
        "out: track 2 channel 1 \"Flute\" (2 notes), track 3 channel 2 \"Oboe\" "
        "(1 note): choose another with --track and --channel\n"},
       {{"duo.mid", "--track=2"}, "Song:d=4,o=6,b=120:c,d\n", ""},
+      {{"--track=2", "duo.MID"}, "Song:d=4,o=6,b=120:c,d\n", ""},
       {{"duo.mid", "--channel=2"}, "Song:d=2,o=4,b=120:c\n", ""},
+      {{"duo.mid", "--channel=5"},
+       "",
+       "conv: duo.mid: no notes in channel 5: the parts with notes are "},
+      {{"duo.mid", "--track=2", "--channel=2"},
+       "",
+       "conv: duo.mid: no notes in track 2 channel 2: the parts with notes "
+       "are "},
       {{"duo.mid", "--track=4"},
        "",
        "conv: duo.mid: no notes in track 4: the parts with notes are track 2 "
@@ -168,6 +198,21 @@ TEST_F(Conv, TakesThePartOfAMidiFileThatIsAsked) {
       {{"duo.mid", "--track=x"},
        "",
        "conv: --track=x: give a number from 1 to 65535\n"},
+      // Digits after the number, or more than 64 bits of them, are no
+      // number either.
+      {{"duo.mid", "--track="},
+       "",
+       "conv: --track=: give a number from 1 to 65535\n"},
+      {{"duo.mid", "--channel=2x"},
+       "",
+       "conv: --channel=2x: give a number from 1 to 16\n"},
+      {{"duo.mid", "--track=18446744073709551617"},
+       "",
+       "conv: --track=18446744073709551617: give a number from 1 to 65535\n"},
+      {{"--channel=2", "tune.txt"},
+       "",
+       "conv: tune.txt: --track and --channel choose the part of a MIDI file "
+       "that becomes a ringtone; this is no .mid file\n"},
       {{"--track=2", "tune.txt"},
        "",
        "conv: tune.txt: --track and --channel choose the part of a MIDI file "
@@ -278,7 +323,17 @@ TEST_F(Conv, WritesNoRingtoneOfAFileWithNothingToPlay) {
     const char* what;
     std::vector<uint8_t> file;
     std::string err;
+    std::vector<std::string> options{};
   };
+  std::vector<std::string> eightParts;
+  for (uint8_t i = 0; i < 8; ++i)
+    eightParts.push_back(NotesTrack({{0, 480, static_cast<uint8_t>(60 + i)}}));
+  std::vector<std::string> nineParts = eightParts;
+  nineParts.push_back(NotesTrack({{0, 480, 68}}));
+  std::string eightNamed;
+  for (int track = 1; track <= 8; ++track)
+    eightNamed += (track > 1 ? ", " : "") + std::string("track ") +
+                  std::to_string(track) + " channel 1 (1 note)";
   const Case cases[] = {
       {"no MIDI file", BytesOf("RIFF not a song"),
        "conv: x.mid: not a MIDI file: it does not begin with a MIDI header\n"},
@@ -291,13 +346,30 @@ TEST_F(Conv, WritesNoRingtoneOfAFileWithNothingToPlay) {
       {"notes of no length", MidiFileOf(0, 480, {"00 90 3C 64 00 80 3C 40"}),
        "conv: x.mid: nothing to play: the notes of track 1 channel 1 (1 note) "
        "have no length\n"},
+      // A part asked for that is not there: the first eight parts named.
+      {"eight parts, none in the track asked",
+       MidiFileOf(1, 480, eightParts),
+       "conv: x.mid: no notes in track 10: the parts with notes are " +
+           eightNamed + "\n",
+       {"--track=10"}},
+      {"nine parts, none in the track asked",
+       MidiFileOf(1, 480, nineParts),
+       "conv: x.mid: no notes in track 10: the parts with notes are " +
+           eightNamed + ", and 1 more\n",
+       {"--track=10"}},
   };
   for (const Case& c : cases) {
     Write("x.mid", std::string(c.file.begin(), c.file.end()));
-    Result r = Run({"x.mid"});
+    std::vector<std::string> args = c.options;
+    args.push_back("x.mid");
+    Result r = Run(args);
     EXPECT_EQ(c.err, r.err) << c.what;
     EXPECT_EQ(1, r.status) << c.what;
     EXPECT_EQ("x.mid", WorkListing()) << c.what;
+    // What the file holds is listed all the same.
+    EXPECT_EQ(0u, r.out.rfind(kTitle + "Convert x.mid to x.TXT\n", 0))
+        << c.what;
+    EXPECT_GT(r.out.size(), kTitle.size() + 23) << c.what;
   }
 }
 
@@ -381,6 +453,8 @@ TEST_F(Conv, ShowsTheUsageWhenAsked) {
        "conv: /no/such/file.txt: No such file or directory\n"},
       {{"-", "/no/such/file.txt"}, ""},
       {{"-"}, ""},
+      // Asked for, the usage comes before a value that cannot be used.
+      {{"--track=x", "-h"}, ""},
   };
   for (const auto& c : cases) {
     Result r = Run(c.args);
@@ -459,6 +533,7 @@ TEST_F(Conv, WritesNothingForTextItCannotConvert) {
     std::string text;
     std::string out;
     std::string error;
+    std::string older = "an older file";  // what bad.MID holds
   } cases[] = {
       {"no colon here", "", "not a ringtone: no ':' after the name"},
       {"x:d=4,o=5", "Name: x\n", "not a ringtone: no ':' after the settings"},
@@ -467,15 +542,20 @@ TEST_F(Conv, WritesNothingForTextItCannotConvert) {
       {"x:d=4:" + rests + "c", "Name: x\nBPM: 63, dur = 4, scale = 0\n",
        "a rest of 268437120 ticks before a note is too long for a MIDI delta "
        "time"},
+      // What keeps a MIDI file of the user's is said only of a ringtone
+      // that converts.
+      {"x:o=10:c,h,c", "Name: x\nBPM: 63, dur = 4, scale = 10\n",
+       "note h in octave 10 is outside the MIDI range",
+       std::string("MThd\0\0\0\x06\0\x01\0\x01\x01\xE0", 14)},
   };
   for (const auto& c : cases) {
     Write("bad.txt", c.text);
-    Write("bad.MID", "an older file");
+    Write("bad.MID", c.older);
     Result r = Run({"bad.txt"});
     EXPECT_EQ(kTitle + "Convert bad.txt to bad.MID\n" + c.out, r.out);
     EXPECT_EQ("conv: bad.txt: " + c.error + "\n", r.err);
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("an older file", Read("bad.MID"));
+    EXPECT_EQ(c.older, Read("bad.MID"));
     EXPECT_EQ("bad.MID bad.txt", WorkListing());
   }
 }
@@ -540,6 +620,18 @@ TEST_F(ConvPosix, ShowsWhereOnATerminalAndOnlyTheLinesElsewhere) {
   // To a pipe or a file: the line alone, without an escape sequence.
   Result r = Run({"t.txt"}, "TERM=xterm");
   EXPECT_EQ(line, r.err);
+  // Warnings past those recorded are counted there too: 1010 of them, 20
+  // shown.
+  std::string distinct = "x:o=5:";
+  for (int i = 0; i < 1010; ++i) {
+    distinct += 'z';
+    distinct += std::to_string(i);
+    distinct += ',';
+  }
+  Write("distinct.txt", distinct + "c");
+  r = Run({"distinct.txt"});
+  EXPECT_EQ("distinct.txt: warning: 990 more warnings left out\n",
+            r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1));
 
   // A line wider than the terminal is cut around the place.
   std::string tune = "x:o=5:";
@@ -576,11 +668,14 @@ TEST_F(ConvPosix, ShowsWhereOnATerminalAndOnlyTheLinesElsewhere) {
     EXPECT_NE(std::string::npos, whole.find("\n  F\xc3\xbcr Elise:o=5:c,c,"))
         << locale << whole;
   }
-  // LC_ALL comes first, and a locale of another character set shows bytes.
-  whole = RunOnTerminal({"utf8.txt"}, {"TERM=dumb", "LANG=C.UTF-8", "LC_ALL=C"},
-                        200);
-  EXPECT_NE(std::string::npos, whole.find("\n  F\\xc3\\xbcr Elise:o=5:c,"))
-      << whole;
+  // LC_ALL comes first, then LC_CTYPE, and a locale of another character
+  // set shows bytes.
+  for (const char* locale : {"LC_ALL=C", "LC_CTYPE=C"}) {
+    whole =
+        RunOnTerminal({"utf8.txt"}, {"TERM=dumb", "LANG=C.UTF-8", locale}, 200);
+    EXPECT_NE(std::string::npos, whole.find("\n  F\\xc3\\xbcr Elise:o=5:c,"))
+        << locale << whole;
+  }
 }
 
 TEST_F(ConvPosix, ShowsTheExcerptAtEightyColumnsWhereTheTerminalSaysNone) {
@@ -588,11 +683,23 @@ TEST_F(ConvPosix, ShowsTheExcerptAtEightyColumnsWhereTheTerminalSaysNone) {
   for (int i = 0; i < 60; ++i)
     tune += "c,";
   Write("long.txt", tune + "a_5" + tune.substr(5));
-  std::string shown = RunOnTerminal({"long.txt"}, {"TERM=dumb"}, 0);
-  size_t start = shown.find('\n') + 1;
-  std::string line = shown.substr(start, shown.find('\n', start) - start);
-  EXPECT_EQ(80u, line.size()) << shown;
-  EXPECT_EQ("  <<", line.substr(0, 4)) << shown;
+  const struct {
+    const char* locale;
+    const char* cut;  // the excerpt's start, to its first mark
+    size_t bytes;     // of the excerpt's 80 columns
+  } cases[] = {
+      {"LANG=C", "  <<", 80},
+      // The locale still says how to show the text: an ellipsis, one
+      // column in three bytes, each side.
+      {"LANG=C.UTF-8", "  \xe2\x80\xa6", 84},
+  };
+  for (const auto& c : cases) {
+    std::string shown = RunOnTerminal({"long.txt"}, {"TERM=dumb", c.locale}, 0);
+    size_t start = shown.find('\n') + 1;
+    std::string line = shown.substr(start, shown.find('\n', start) - start);
+    EXPECT_EQ(c.bytes, line.size()) << shown;
+    EXPECT_EQ(c.cut, line.substr(0, std::string(c.cut).size())) << shown;
+  }
 }
 
 // Standard output and standard error sent to one pipe: the messages come
@@ -620,15 +727,32 @@ TEST_F(ConvPosix, WritesTheMessagesBeforeTheWarningsInOnePipe) {
       Read("both"));
 }
 
-// A file that holds less than its size says, as files of /sys do.
-TEST_F(ConvPosix, ReportsAFileShorterThanItsSize) {
-  const char* shorter = "/sys/kernel/mm/transparent_hugepage/enabled";
-  if (!std::filesystem::exists(shorter))
-    GTEST_SKIP() << shorter << " is not there to read";
-  std::filesystem::create_symlink(shorter, Path("work/short.txt"));
-  Result r = Run({"short.txt"});
-  EXPECT_EQ("conv: short.txt: cannot be read in full\n", r.err);
-  EXPECT_EQ(1, r.status);
+// A file that holds less than its size says, as files of /sys do, or whose
+// reading fails part way: the system's reason is told where it gives one.
+TEST_F(ConvPosix, ReportsAFileThatCannotBeReadInFull) {
+  int checked = 0;
+  for (const char* system :
+       {"/sys/kernel/mm/transparent_hugepage/enabled",
+        "/sys/devices/software/power/autosuspend_delay_ms"}) {
+    int fd = open(system, O_RDONLY);
+    if (fd < 0)
+      continue;
+    char buffer[4096];
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    int reason = errno;
+    close(fd);
+    std::string expected = "conv: short.txt: cannot be read in full";
+    if (got < 0)
+      expected += std::string(": ") + std::strerror(reason);
+    std::filesystem::remove(Path("work/short.txt"));
+    std::filesystem::create_symlink(system, Path("work/short.txt"));
+    Result r = Run({"short.txt"});
+    EXPECT_EQ(expected + "\n", r.err) << system;
+    EXPECT_EQ(1, r.status) << system;
+    ++checked;
+  }
+  if (checked == 0)
+    GTEST_SKIP() << "no file of /sys to read";
 }
 
 TEST_F(ConvPosix, FillingTheDiskLeavesTheOldFileAsItWas) {
@@ -667,6 +791,11 @@ TEST_F(ConvPosix, FailsWhenStandardOutputCannotBeWritten) {
   }
   // The conversion itself was done: only its report was lost.
   EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read("tune.MID"))));
+  // Messages longer than the buffer fail while written, too.
+  Write("named.txt", std::string(10000, 'N') + ":d=4,o=5,b=120:c");
+  Result r = Run({"named.txt"}, "", "/dev/full");
+  EXPECT_EQ(0u, r.err.rfind("conv: standard output: ", 0)) << r.err;
+  EXPECT_EQ(1, r.status);
 }
 
 TEST_F(ConvPosix, GivesTheWrittenFileTheModeTheUmaskAllows) {
@@ -682,20 +811,31 @@ TEST_F(ConvPosix, GivesTheWrittenFileTheModeTheUmaskAllows) {
 }
 
 TEST_F(ConvPosix, WritesThroughAFileInTheOutputsOwnFolder) {
-  // Only the subfolder may be written to, so a temporary file made
-  // anywhere else cannot be created.
+  // Only the output's own folder may be written to, not the folders
+  // around it, so a temporary file made anywhere else cannot be created.
   std::filesystem::permissions(root, std::filesystem::perms(0755));
-  std::filesystem::create_directory(root / "work" / "sub");
-  Write("sub/tune.txt", kTuneText);
-  std::filesystem::permissions(root / "work" / "sub",
-                               std::filesystem::perms(0777));
-  std::filesystem::permissions(root / "work", std::filesystem::perms(0555));
-  Result r = Run({"sub/tune.txt"}, Unprivileged());
-  std::filesystem::permissions(root / "work", std::filesystem::perms(0755));
-  EXPECT_EQ("", r.err);
-  EXPECT_EQ(0, r.status);
-  EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read("sub/tune.MID"))));
-  EXPECT_EQ("sub sub/tune.MID sub/tune.txt", WorkListing());
+  for (const std::string folder : {"sub", "sub/inner"}) {
+    std::filesystem::create_directories(root / "work" / folder);
+    Write(folder + "/tune.txt", kTuneText);
+    std::filesystem::permissions(root / "work" / folder,
+                                 std::filesystem::perms(0777));
+    std::vector<std::filesystem::path> around = {root / "work"};
+    for (auto up = std::filesystem::path(folder).parent_path(); !up.empty();
+         up = up.parent_path())
+      around.push_back(root / "work" / up);
+    for (const auto& locked : around)
+      std::filesystem::permissions(locked, std::filesystem::perms(0555));
+    Result r = Run({folder + "/tune.txt"}, Unprivileged());
+    for (const auto& locked : around)
+      std::filesystem::permissions(locked, std::filesystem::perms(0755));
+    EXPECT_EQ("", r.err) << folder;
+    EXPECT_EQ(0, r.status) << folder;
+    EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read(folder + "/tune.MID")))) << folder;
+  }
+  EXPECT_EQ(
+      "sub sub/inner sub/inner/tune.MID sub/inner/tune.txt sub/tune.MID "
+      "sub/tune.txt",
+      WorkListing());
 }
 
 TEST_F(ConvPosix, ConvertsLongRingtonesAndLongNames) {

@@ -85,6 +85,15 @@ TEST(ChooseTune, TakesTheNamedPartElseTheOneThatMovesLikeATune) {
   EXPECT_EQ(1u, choice.index);
   EXPECT_EQ("its name says it holds the tune", choice.reason);
 
+  // Where every name says accompaniment, the notes decide among them all.
+  Part namedBass = bass;
+  namedBass.name = "Bass";
+  Part namedPiano = tune;
+  namedPiano.name = "Piano";
+  choice = ChooseTune({namedBass, namedPiano});
+  EXPECT_EQ(1u, choice.index);
+  EXPECT_EQ("its notes sound most like a tune", choice.reason);
+
   choice = ChooseTune({tune});
   EXPECT_EQ(0u, choice.index);
   EXPECT_EQ("the only part with notes", choice.reason);
@@ -98,6 +107,10 @@ TEST(ChooseTune, TakesTheNamedPartElseTheOneThatMovesLikeATune) {
   synthBass.program = 39;
   Part shorter = PartOf(5, {64, 65, 67, 65, 64, 62, 60, 62}, 150, 240, 240);
   EXPECT_EQ(1u, ChooseTune({synthBass, shorter}).index);
+  // A busy line below G3 is a bass however many notes it has.
+  Part busyBass = PartOf(2, {41, 43, 45, 43}, 40, 96, 96);
+  Part shortTune = PartOf(1, {64, 65, 67, 65, 64, 62, 60, 62}, 8, 480, 480);
+  EXPECT_EQ(1u, ChooseTune({busyBass, shortTune}).index);
 }
 
 }  // namespace

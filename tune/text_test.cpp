@@ -22,6 +22,8 @@ TEST(RingtoneName, KeepsWhatTheTextCanHoldWithinItsBytes) {
       {"Latin-1 letters and signs as UTF-8", "Caf\xe9 \xa9\xa0z",
        "Caf\xc3\xa9 \xc2\xa9\xc2\xa0z"},
       {"an overlong lead byte as Latin-1", "\xc0\x80x", "\xc3\x80x"},
+      {"the last character there is, as UTF-8", "Hi \xf4\x8f\xbf\xbf",
+       "Hi \xf4\x8f\xbf\xbf"},
       {"overlong, surrogate and too high forms as Latin-1, a note as UTF-8",
        "\xf0\x9f\x8e\xb5\xe0\x80\x80x\xed\xa0\x80\xf4\x90\x80\x80",
        "\xf0\x9f\x8e\xb5\xc3\xa0x\xc3\xad\xc2\xa0\xc3\xb4"},
@@ -42,6 +44,7 @@ TEST(BeatsFor, GivesTheBeatsWhoseTempoIsNearest) {
       {0xFFFFFF, false, 4},  // below 4 only where a warning is drawn
       {0xFFFFFF, true, 3},
       {1, false, 60000000},
+      {496000, false, 121},  // 121 gives 495867, above 60,000,000 / 496000
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.beats, BeatsFor(c.tempo, c.slowest)) << c.tempo;

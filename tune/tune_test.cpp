@@ -49,6 +49,7 @@ TEST(RingtoneFromMidi, GivesBackTheFilesConvWritesByteForByte) {
       // Rests at the start and before the end of track.
       {"x:d=4,o=5,b=120:p,p,c,d,1p,1p,4p", "x:d=4,o=5,b=120:2p,c,d,1p,1p,p\n",
        0},
+      {"x:d=4,o=5,b=120:1p,1p,8p,c,d", "x:d=4,o=5,b=120:1p,1p,8p,c,d\n", 0},
       // Notes above b9 and in octave 0, odd names, dotted 32nds.
       {"x:d=4,o=10,b=120:c,g,c9,b5", "x:d=4,o=10,b=120:c,g,c9,b5\n", 0},
       {"x:d=4,o=0,b=120:c,d,c#1", "x:d=4,o=1,b=120:c0,d0,c#\n", 0},
@@ -228,6 +229,11 @@ TEST(RingtoneFromMidi, SaysOnceEachWayTheRingtoneDiffersFromTheFile) {
   std::vector<std::string> tenParts;
   for (uint8_t i = 0; i < 10; ++i)
     tenParts.push_back(NotesTrack({{0, 480, static_cast<uint8_t>(60 + i)}}));
+  // One more, a name that no ringtone holds as it is, and a drum.
+  std::vector<std::string> elevenParts = tenParts;
+  elevenParts.push_back(NotesTrack({{0, 480, 70}}));
+  elevenParts[0] = NotesTrack({{0, 480, 60}, {0, 60, 36, 9}});
+  elevenParts[1] = NotesTrack({{0, 480, 61}}, "Flute: 1st\x01");
   struct Case {
     const char* what;
     std::vector<uint8_t> file;
@@ -282,6 +288,17 @@ TEST(RingtoneFromMidi, SaysOnceEachWayTheRingtoneDiffersFromTheFile) {
        "x:d=4,o=6,b=120:c,d\n",
        "the tempo changes 1 time: all of the tune plays at 120 beats per "
        "minute\n"},
+      {"a tempo event that repeats the tempo is no change",
+       MidiFileOf(0, 480,
+                  {"00 FF 51 03 07 A1 20 00 90 48 64 83 60 80 48 40 00 FF 51 "
+                   "03 07 A1 20 00 90 4A 64 83 60 80 4A 40 00 FF 2F 00"}),
+       "x:d=4,o=6,b=120:c,d\n", ""},
+      {"names of roles, and a writer's placeholder for the part's, are no "
+       "titles",
+       MidiFileOf(1, 480,
+                  {"00 FF 03 05 50 69 61 6E 6F 00 FF 2F 00",
+                   NotesTrack({{0, 480, 72}}, "Untitled")}),
+       "x:d=4,o=6,b=120:c\n", ""},
       {"moves under 5 ms unheard, under 10 ms told to a tenth; names of "
        "placeholders and numbers are no titles",
        MidiFileOf(1, 480,
@@ -290,6 +307,38 @@ TEST(RingtoneFromMidi, SaysOnceEachWayTheRingtoneDiffersFromTheFile) {
        "x:d=4,o=6,b=120:c,d\n",
        "1 note starts up to 7.3 ms off the time the file gives, on the "
        "nearest 32nd\n"},
+      {"the tune's part names the ringtone where the first track has no "
+       "name",
+       MidiFileOf(1, 480,
+                  {"00 FF 2F 00",
+                   NotesTrack({{0, 480, 72}, {480, 480, 74}}, "Greensleeves"),
+                   NotesTrack({{0, 960, 48, 1}}, "Bass")}),
+       "Greensleeves:d=4,o=6,b=120:c,d\n",
+       "plays track 2 channel 1 \"Greensleeves\" (2 notes), as its notes "
+       "sound most like a tune; left out: track 3 channel 2 \"Bass\" (1 "
+       "note): choose another with --track and --channel\n"},
+      {"the largest move is told; damage counted in its own number",
+       MidiFileOf(1, 480,
+                  {NotesTrack({{25, 455, 60}, {490, 470, 62}}),
+                   "00 90 3C 64 83 60 80 3C 40 00 90 3E",
+                   "00 90 3C 64 83 60 80 3C 40 00 90 3E"}),
+       "x:d=4,o=5,b=120:c,d\n",
+       "2 tracks are cut off or damaged: what comes before plays\n"
+       "plays track 1 channel 1 (2 notes), as its notes sound most like a "
+       "tune; left out: track 2 channel 1 (1 note), track 3 channel 1 (1 "
+       "note): choose another with --track and --channel\n"
+       "2 notes start up to 26 ms off the time the file gives, on the "
+       "nearest 32nd\n"},
+      {"names as the ringtone writes them, counts in their own number",
+       MidiFileOf(1, 480, elevenParts), "x:d=4,o=5,b=120:c\n",
+       "plays track 1 channel 1 (1 note), as its notes sound most like a "
+       "tune; left out: track 2 channel 1 \"Flute 1st\" (1 note), track 3 "
+       "channel 1 (1 note), track 4 channel 1 (1 note), track 5 channel 1 (1 "
+       "note), track 6 channel 1 (1 note), track 7 channel 1 (1 note), track "
+       "8 channel 1 (1 note), track 9 channel 1 (1 note), and 2 more parts: "
+       "choose another with --track and --channel\n"
+       "1 percussion note (channel 10) left out: a ringtone plays pitched "
+       "notes\n"},
       {"eight left-out parts named, the others counted",
        MidiFileOf(1, 480, tenParts), "x:d=4,o=5,b=120:c\n",
        "plays track 1 channel 1 (1 note), as its notes sound most like a "
