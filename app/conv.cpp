@@ -96,10 +96,20 @@ Arguments ReadArguments(int argc, char** argv) {
   return arguments;
 }
 
+// Why writing standard output first failed, or 0: kept when it fails, as
+// the work after it may change errno before the failure is reported.
+int outputError = 0;
+
+void NoteOutputError() {
+  if (outputError == 0)
+    outputError = errno != 0 ? errno : EIO;
+}
+
 // A failed write shows in standard output's error indicator, which Finish
 // checks once at the end.
 void Print(const std::string& text) {
-  (void)std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+    NoteOutputError();
 }
 
 // Writes to standard error, the last place to report to, so that its own
@@ -118,8 +128,10 @@ int Fail(const std::string& reason) {
 // Flushes standard output; a failure to write it is a failure of the run.
 // Otherwise writes the warnings, lines of their own, to standard error.
 int Finish(int status, const std::string& warnings = "") {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout))
-    return Fail(std::string("standard output: ") + std::strerror(errno));
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    NoteOutputError();
+    return Fail(std::string("standard output: ") + std::strerror(outputError));
+  }
   if (!warnings.empty())
     Say(warnings);
   return status;
@@ -202,8 +214,9 @@ int ListAndWriteTune(std::span<const uint8_t> data, std::string_view in,
   Flush(listing);
   // The ringtone is written even when the listing cannot be: the failure
   // to report is told once the work is done, with its own reason.
-  int listingError =
-      std::fflush(stdout) != 0 || std::ferror(stdout) ? errno : 0;
+  if (std::ferror(stdout) || std::fflush(stdout) != 0)
+    NoteOutputError();
+  int listingError = outputError;
   TuneOptions options;
   options.track = arguments.track;
   options.channel = arguments.channel;

@@ -78,8 +78,8 @@ constexpr const char* kWrittenLengths[] = {"16", "32", "1", "2", "4", "8"};
 inline size_t WrittenLengthAt(const uint8_t* text, size_t at, size_t to) {
   for (const char* length : kWrittenLengths) {
     size_t n = length[1] == '\0' ? 1 : 2;
-    if (to - at >= n && text[at] == length[0] &&
-        (n == 1 || text[at + 1] == length[1]))
+    if (to - at >= n && text[at] == static_cast<uint8_t>(length[0]) &&
+        (n == 1 || text[at + 1] == static_cast<uint8_t>(length[1])))
       return n;
   }
   return 0;

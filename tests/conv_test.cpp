@@ -792,9 +792,10 @@ TEST_F(ConvPosix, FailsWhenStandardOutputCannotBeWritten) {
   // The conversion itself was done: only its report was lost.
   EXPECT_EQ(kTuneBytes, Hex(BytesOf(Read("tune.MID"))));
   // Messages longer than the buffer fail while written, too.
+  // The reason is the failed write's own, not what later work left behind.
   Write("named.txt", std::string(10000, 'N') + ":d=4,o=5,b=120:c");
   Result r = Run({"named.txt"}, "", "/dev/full");
-  EXPECT_EQ(0u, r.err.rfind("conv: standard output: ", 0)) << r.err;
+  EXPECT_EQ("conv: standard output: No space left on device\n", r.err);
   EXPECT_EQ(1, r.status);
 }
 
