@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
 
 #include "midi/read.h"
 #include "ringtone/ringtone.h"
@@ -356,6 +360,171 @@ TEST(RingtoneFromMidi, SaysOnceEachWayTheRingtoneDiffersFromTheFile) {
     for (const std::string& warning : tune.warnings)
       lines += warning + "\n";
     EXPECT_EQ(c.warnings, lines) << c.what;
+  }
+}
+
+// A MIDI file made from `random` as songs and files in the wild are: one
+// to eleven tracks of named parts on a few channels, drums among them, notes
+// in steps of straight, dotted and triplet lengths, some overlapping, some
+// chords, tempos and their changes, divisions other than conv's; with a
+// line that says how it was made.
+struct MadeFile {
+  std::vector<uint8_t> bytes;
+  TuneOptions options;
+  std::string made;
+};
+
+MadeFile MakeFile(std::mt19937& random) {
+  auto pick = [&](const auto& choices) {
+    return choices[random() % std::size(choices)];
+  };
+  const char* const names[] = {
+      "",       "",           "Melody",        "Vocal",   "Lead",     "Voice",
+      "Piano",  "Bass",       "Drums",         "Strings", "Untitled", "Track 1",
+      "Gesang", "M\xe9lodie", "Accompaniment", "Chords",  "Flute",    "Guitar"};
+  const uint16_t divisions[] = {96, 120, 192, 240, 384, 480, 960};
+  const uint32_t tempos[] = {0,       500000, 600000,   428571,
+                             1000000, 250000, 16777215, 1};
+  // Steps in 24ths of a quarter note: 16th, triplet 8th, 8th, dotted 8th,
+  // quarter, dotted quarter, half, a 32nd, and a grace note too short to
+  // write.
+  const uint32_t steps[] = {6, 8, 12, 18, 24, 36, 48, 3, 1};
+  MadeFile made;
+  uint16_t format = random() % 5 == 0 ? 0 : 1;
+  uint16_t division = pick(divisions);
+  // Now and then a large band, with more parts than a warning names.
+  size_t tracks = format == 0         ? 1
+                  : random() % 6 == 0 ? 6 + random() % 6
+                                      : 1 + random() % 5;
+  made.made = "format " + std::to_string(format) + ", division " +
+              std::to_string(division);
+  std::vector<std::string> bodies;
+  for (size_t t = 0; t < tracks; ++t) {
+    std::string name = pick(names);
+    uint32_t tempo = t == 0 ? pick(tempos) : 0;
+    // Drums on one part in eight.
+    uint8_t channel =
+        random() % 8 == 0 ? 9 : static_cast<uint8_t>(t + random() % 2);
+    int base = 36 + static_cast<int>(random() % 48);
+    std::vector<TestNote> notes;
+    uint32_t at = (random() % 4) * division;
+    size_t count = random() % 25;
+    for (size_t n = 0; n < count; ++n) {
+      uint32_t step = pick(steps) * division / 24;
+      if (step == 0)
+        step = 1;
+      uint32_t length = step;
+      switch (random() % 6) {
+        case 0: length = step / 2 + 1; break;
+        case 1: length = step + step / 4; break;  // overlaps the next
+        default: break;
+      }
+      int pitch = base + static_cast<int>(random() % 15) - 7;
+      if (random() % 40 == 0)
+        pitch = random() % 2 == 0 ? 0 : 127;
+      notes.push_back({at, length, static_cast<uint8_t>(pitch), channel});
+      if (random() % 6 == 0)  // a chord
+        notes.push_back({at, length,
+                         static_cast<uint8_t>(pitch >= 4 ? pitch - 4 : 4),
+                         channel});
+      at += step + (random() % 8 == 0 ? step : 0);
+    }
+    std::string shown;  // the name's bytes beyond ASCII as \xNN
+    for (char c : name) {
+      if (static_cast<unsigned char>(c) < 0x80) {
+        shown += c;
+      } else {
+        const char* hex = "0123456789abcdef";
+        shown += "\\x";
+        shown += hex[static_cast<unsigned char>(c) >> 4];
+        shown += hex[static_cast<unsigned char>(c) & 15];
+      }
+    }
+    made.made += "; track \"" + shown + "\" channel " +
+                 std::to_string(channel + 1) + ", " +
+                 std::to_string(notes.size()) + " notes";
+    if (tempo != 0)
+      made.made += ", tempo " + std::to_string(tempo);
+    std::string body = NotesTrack(notes, name, tempo);
+    // Now and then a tempo change halfway, before the end of the track.
+    if (t == 0 && random() % 4 == 0 && at > 0) {
+      body = body.substr(0, body.size() - std::string("00 FF 2F 00").size());
+      body += "00 FF 51 03 07 A1 20 00 FF 2F 00";
+      made.made += ", then tempo 500000";
+    }
+    bodies.push_back(body);
+  }
+  made.bytes = MidiFileOf(format, division, bodies);
+  // One file in five names a part, one that may have no notes.
+  const uint32_t trackChoices[] = {1, 2, 9};
+  const uint32_t channelChoices[] = {1, 2, 10};
+  switch (random() % 10) {
+    case 0: made.options.track = pick(trackChoices); break;
+    case 1: made.options.channel = pick(channelChoices); break;
+    default: break;
+  }
+  made.options.fileName = "song";
+  if (made.options.track != 0)
+    made.made += "; --track=" + std::to_string(made.options.track);
+  if (made.options.channel != 0)
+    made.made += "; --channel=" + std::to_string(made.options.channel);
+  return made;
+}
+
+// The ringtones of 1,000 files made as songs are, as recorded in
+// tests/fixtures/tunes.recorded: a file's line ("> " and how it was made),
+// then the text written or why none is, the part chosen and why, and the
+// warnings. Any change to what is chosen, written or said shows here
+// against the record. After a change meant to alter them, record again with
+// CONV_RECORD_TUNES=1 set while running this test, and read the difference
+// before committing it.
+TEST(RingtoneFromMidi, WritesWhatTheRecordSays) {
+  const std::string path =
+      std::string(CONV_SOURCE_DIR) + "/tests/fixtures/tunes.recorded";
+  std::string now =
+      "# Written by the test RingtoneFromMidi.WritesWhatTheRecordSays; see "
+      "there.\n";
+  std::mt19937 random(20261213);
+  for (int n = 0; n < 1000; ++n) {
+    MadeFile made = MakeFile(random);
+    TuneText tune =
+        RingtoneFromMidi(made.bytes.data(), made.bytes.size(), made.options);
+    now += "> " + std::to_string(n) + ": " + made.made + "\n";
+    if (!tune.ok) {
+      now += "error: " + tune.error + "\n";
+    } else {
+      now += tune.text;
+      now += "part " + std::to_string(tune.chosen + 1) + " of " +
+             std::to_string(tune.parts.size()) + ": " + tune.choice + "\n";
+    }
+    for (const std::string& warning : tune.warnings)
+      now += "warning: " + warning + "\n";
+  }
+  const char* record = std::getenv("CONV_RECORD_TUNES");
+  if (record != nullptr && *record != '\0') {
+    std::ofstream out(path, std::ios::binary);
+    out << now;
+    ASSERT_TRUE(out.flush().good()) << path;
+    return;
+  }
+  std::ifstream file(path, std::ios::binary);
+  ASSERT_TRUE(file.good()) << path;
+  std::stringstream was;
+  was << file.rdbuf();
+  std::istringstream expected(was.str());
+  std::istringstream got(now);
+  std::string want;
+  std::string have;
+  std::string made;
+  for (size_t line = 1;; ++line) {
+    bool more = static_cast<bool>(std::getline(expected, want));
+    bool moreHave = static_cast<bool>(std::getline(got, have));
+    if (!more && !moreHave)
+      break;
+    if (moreHave && have.rfind("> ", 0) == 0)
+      made = have;
+    ASSERT_EQ(more ? want : "(nothing)", moreHave ? have : "(nothing)")
+        << "line " << line << " of the record, under " << made;
   }
 }
 
