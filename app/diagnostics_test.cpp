@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -303,6 +307,111 @@ TEST(Excerpt, ShowsUtf8AsCharactersWhereTheTerminalDoes) {
       "\xc3\xa9,\xc3\xa9,\xc3\xa9,\xc3\xa9,\xc3\xa9,\xe2\x80\xa6\n"
       "           ^~~\n",
       excerpt);
+}
+
+// Ringtones whose warnings stand where excerpts are hard to cut: each
+// kind's example, and lines made from `random` of words and notes in
+// ASCII and UTF-8, tabs, control bytes and characters cut short, from a
+// few bytes to a few hundred, one to three lines.
+std::vector<std::string> ExcerptCases() {
+  std::vector<std::string> texts;
+  for (const WarningKindInfo& info : kWarningKinds)
+    texts.emplace_back(info.example);
+  const char* const pieces[] = {"c,",
+                                "8d#.6,",
+                                "C,",
+                                "H,",
+                                "8c8d,",
+                                "f\xc3\xbcr ",
+                                "Elise ",
+                                "\xe2\x99\xaa ",
+                                "\xf0\x9f\x8e\xb5,",
+                                "\xe2\x99",
+                                "\t",
+                                "\x01",
+                                "\x7f",
+                                "x ",
+                                "4p.,",
+                                "e_,",
+                                "32a5,",
+                                "\xff",
+                                "This is ",
+                                ",",
+                                " ",
+                                "\r\n",
+                                "\n",
+                                "64e,"};
+  std::mt19937 random(20261213);
+  for (int n = 0; n < 150; ++n) {
+    std::string text = "Tune:d=4,o=5,b=120:";
+    size_t count = 1 + random() % 60;
+    for (size_t i = 0; i < count; ++i)
+      text += pieces[random() % std::size(pieces)];
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// The lines of every warning of ExcerptCases, plain and on terminals of 0,
+// 10, 24 and 80 columns, with colour and without, with UTF-8 and without,
+// as recorded in tests/fixtures/excerpts.recorded. Any change to a line, an
+// excerpt or a caret shows here against the record. After a change meant to
+// alter them, record again with CONV_RECORD_EXCERPTS=1 set while running
+// this test, and read the difference before committing it.
+TEST(FormatWarnings, ShowWhatTheRecordSays) {
+  const std::string path =
+      std::string(CONV_SOURCE_DIR) + "/tests/fixtures/excerpts.recorded";
+  const struct {
+    const char* name;
+    bool terminal;
+    Excerpts excerpts;
+  } forms[] = {
+      {"plain", false, {}},
+      {"80 columns", true, {80, false, false}},
+      {"24 columns, colour", true, {24, true, false}},
+      {"10 columns, UTF-8", true, {10, false, true}},
+      {"0 columns, UTF-8, colour", true, {0, true, true}},
+  };
+  std::string now =
+      "# Written by the test FormatWarnings.ShowWhatTheRecordSays; see "
+      "there.\n";
+  std::vector<std::string> texts = ExcerptCases();
+  for (size_t n = 0; n < texts.size(); ++n) {
+    std::vector<uint8_t> data = Data(texts[n]);
+    Conversion c = ConvertRingtone(data.data(), data.size());
+    // The forms take turns, so that the record stays short.
+    const auto& form = forms[n % std::size(forms)];
+    now += "> " + std::to_string(n) + ", " + form.name + "\n";
+    now += FormatWarnings(data.data(), data.size(), "t.txt", c.warnings,
+                          form.terminal ? &form.excerpts : nullptr,
+                          c.warningsLeftOut);
+  }
+  const char* record = std::getenv("CONV_RECORD_EXCERPTS");
+  if (record != nullptr && *record != '\0') {
+    std::ofstream out(path, std::ios::binary);
+    out << now;
+    ASSERT_TRUE(out.flush().good()) << path;
+    return;
+  }
+  std::ifstream file(path, std::ios::binary);
+  ASSERT_TRUE(file.good()) << path;
+  std::stringstream was;
+  was << file.rdbuf();
+  std::istringstream expected(was.str());
+  std::istringstream got(now);
+  std::string want;
+  std::string have;
+  std::string made;
+  for (size_t line = 1;; ++line) {
+    bool more = static_cast<bool>(std::getline(expected, want));
+    bool moreHave = static_cast<bool>(std::getline(got, have));
+    if (!more && !moreHave)
+      break;
+    if (moreHave && have.rfind("> ", 0) == 0)
+      made = have;
+    ASSERT_EQ(more ? want : "(nothing)", moreHave ? have : "(nothing)")
+        << "line " << line << " of the record, under " << made;
+  }
 }
 
 }  // namespace
