@@ -12,6 +12,8 @@
 
 #include "ringtone/ringtone.h"
 
+#include "tests/record.h"
+
 namespace {
 
 std::vector<uint8_t> Data(const std::string& text) {
@@ -359,8 +361,6 @@ std::vector<std::string> ExcerptCases() {
 // alter them, record again with CONV_RECORD_EXCERPTS=1 set while running
 // this test, and read the difference before committing it.
 TEST(FormatWarnings, ShowWhatTheRecordSays) {
-  const std::string path =
-      std::string(CONV_SOURCE_DIR) + "/tests/fixtures/excerpts.recorded";
   const struct {
     const char* name;
     bool terminal;
@@ -386,32 +386,7 @@ TEST(FormatWarnings, ShowWhatTheRecordSays) {
                           form.terminal ? &form.excerpts : nullptr,
                           c.warningsLeftOut);
   }
-  const char* record = std::getenv("CONV_RECORD_EXCERPTS");
-  if (record != nullptr && *record != '\0') {
-    std::ofstream out(path, std::ios::binary);
-    out << now;
-    ASSERT_TRUE(out.flush().good()) << path;
-    return;
-  }
-  std::ifstream file(path, std::ios::binary);
-  ASSERT_TRUE(file.good()) << path;
-  std::stringstream was;
-  was << file.rdbuf();
-  std::istringstream expected(was.str());
-  std::istringstream got(now);
-  std::string want;
-  std::string have;
-  std::string made;
-  for (size_t line = 1;; ++line) {
-    bool more = static_cast<bool>(std::getline(expected, want));
-    bool moreHave = static_cast<bool>(std::getline(got, have));
-    if (!more && !moreHave)
-      break;
-    if (moreHave && have.rfind("> ", 0) == 0)
-      made = have;
-    ASSERT_EQ(more ? want : "(nothing)", moreHave ? have : "(nothing)")
-        << "line " << line << " of the record, under " << made;
-  }
+  ExpectRecord("excerpts.recorded", now, "CONV_RECORD_EXCERPTS");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "ringtone/ringtone.h"
 #include "tests/conversion.h"
+#include "tests/record.h"
 #include "tests/tune.h"
 
 namespace {
@@ -1228,42 +1229,12 @@ std::string OutcomeOf(const std::string& text) {
 // record again with CONV_RECORD_WARNINGS=1 set while running this test, and
 // read the difference before committing it.
 TEST(Warnings, SayWhatTheRecordSays) {
-  const std::string path =
-      std::string(CONV_SOURCE_DIR) + "/tests/fixtures/warnings.recorded";
   std::string now =
       "# Written by the test Warnings.SayWhatTheRecordSays; see there.\n";
   for (const std::string& text : RingtonesToCheck())
     now +=
         "> " + RecordedText(text) + "\n" + OutcomeOf(text) + WarningsFor(text);
-  const char* record = std::getenv("CONV_RECORD_WARNINGS");
-  if (record != nullptr && *record != '\0') {
-    std::ofstream out(path, std::ios::binary);
-    out << now;
-    ASSERT_TRUE(out.flush().good()) << path;
-    return;
-  }
-  std::ifstream file(path, std::ios::binary);
-  ASSERT_TRUE(file.good()) << path;
-  std::stringstream was;
-  was << file.rdbuf();
-  // The first ringtone whose lines differ, shown whole.
-  std::istringstream expected(was.str());
-  std::istringstream got(now);
-  std::string want;
-  std::string have;
-  std::string ringtone;
-  size_t line = 0;
-  while (true) {
-    bool more = static_cast<bool>(std::getline(expected, want));
-    bool moreHave = static_cast<bool>(std::getline(got, have));
-    ++line;
-    if (!more && !moreHave)
-      break;
-    if (moreHave && have.rfind("> ", 0) == 0)
-      ringtone = have;
-    ASSERT_EQ(more ? want : "(nothing)", moreHave ? have : "(nothing)")
-        << "line " << line << " of the record, under " << ringtone;
-  }
+  ExpectRecord("warnings.recorded", now, "CONV_RECORD_WARNINGS");
 }
 
 }  // namespace

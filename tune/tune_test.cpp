@@ -12,6 +12,7 @@
 #include "midi/read.h"
 #include "ringtone/ringtone.h"
 #include "tests/midi_file.h"
+#include "tests/record.h"
 #include "tests/tune.h"
 
 namespace {
@@ -479,8 +480,6 @@ MadeFile MakeFile(std::mt19937& random) {
 // CONV_RECORD_TUNES=1 set while running this test, and read the difference
 // before committing it.
 TEST(RingtoneFromMidi, WritesWhatTheRecordSays) {
-  const std::string path =
-      std::string(CONV_SOURCE_DIR) + "/tests/fixtures/tunes.recorded";
   std::string now =
       "# Written by the test RingtoneFromMidi.WritesWhatTheRecordSays; see "
       "there.\n";
@@ -500,32 +499,7 @@ TEST(RingtoneFromMidi, WritesWhatTheRecordSays) {
     for (const std::string& warning : tune.warnings)
       now += "warning: " + warning + "\n";
   }
-  const char* record = std::getenv("CONV_RECORD_TUNES");
-  if (record != nullptr && *record != '\0') {
-    std::ofstream out(path, std::ios::binary);
-    out << now;
-    ASSERT_TRUE(out.flush().good()) << path;
-    return;
-  }
-  std::ifstream file(path, std::ios::binary);
-  ASSERT_TRUE(file.good()) << path;
-  std::stringstream was;
-  was << file.rdbuf();
-  std::istringstream expected(was.str());
-  std::istringstream got(now);
-  std::string want;
-  std::string have;
-  std::string made;
-  for (size_t line = 1;; ++line) {
-    bool more = static_cast<bool>(std::getline(expected, want));
-    bool moreHave = static_cast<bool>(std::getline(got, have));
-    if (!more && !moreHave)
-      break;
-    if (moreHave && have.rfind("> ", 0) == 0)
-      made = have;
-    ASSERT_EQ(more ? want : "(nothing)", moreHave ? have : "(nothing)")
-        << "line " << line << " of the record, under " << made;
-  }
+  ExpectRecord("tunes.recorded", now, "CONV_RECORD_TUNES");
 }
 
 }  // namespace
