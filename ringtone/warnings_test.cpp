@@ -237,6 +237,10 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
       {"x:o=5:c,4p:d=4,o=5:e",
        "1:11 second-ringtone: \":d=4,o=5:\" seems to start another ringtone: "
        "its name and settings are read as notes of this one\n"},
+      // The space before the name is a separator, not part of it.
+      {"x:o=5:c, Next:d=4,o=5:e",
+       "1:10 second-ringtone: \"Next:d=4,o=5:\" seems to start another "
+       "ringtone: its name and settings are read as notes of this one\n"},
       // A name of one note letter, read as a note.
       {"x:o=5:c,e:d=4,o=5:d",
        "1:9 second-ringtone: \"e:d=4,o=5:\" seems to start another ringtone: "
@@ -912,6 +916,16 @@ TEST(Warnings, KindsAtTheirLimits) {
        "1:9 not-a-note: \"Somewhere over the rainb...\" plays e5, c6, e5, "
        "e5, c6, a5 and 5 more (its e, h, e, e, h, a and 5 more), and the rest "
        "is not read: notes are a to h, and p is a pause\n"},
+      // Past 64 bytes the phrase ends with the word that reaches them; the
+      // words after it are told of on their own.
+      {"x:o=5:c,Somewhere over the rainbow way up high there is a land that I "
+       "heard of once in a lullaby",
+       "1:9 not-a-note: \"Somewhere over the rainb...\" plays e5, c6, e5, "
+       "e5, c6, a5 and 14 more (its e, h, e, e, h, a and 14 more), and the "
+       "rest is not read: notes are a to h, and p is a pause\n"
+       "1:77 not-a-note: \"of once in a lullaby\" plays f5, c5, a5 and a5 (its "
+       "f, c, a and a), and the rest is not read: notes are a to h, and p is a "
+       "pause\n"},
       {"x:o=5:c,Happy birthday",
        "1:9 upper-case-note: \"Happy birthday\" plays a5, a rest, b5, c6 and "
        "a5 (its a, p, b, h and a), and the rest is not read: notes are "
