@@ -234,6 +234,11 @@ TEST(ConvertRingtone, RefusesTextThatIsNotARingtone) {
       {"x:d=4,b=allegro tempo:c", "Name: x\n",
        "not a ringtone: no ':' after the settings: the o of \"b=allegro "
        "tempo\" is read as the key o, and the ':' after it as its '='"},
+      // Quoted up to 24 bytes, as every quote is.
+      {"x:d=4,b=allegro_ma_non_troppo_tempo:c", "Name: x\n",
+       "not a ringtone: no ':' after the settings: the o of "
+       "\"b=allegro_ma_non_troppo_...\" is read as the key o, and the ':' "
+       "after it as its '='"},
       {"x:d", "Name: x\n", "not a ringtone: no ':' after the settings"},
       {"x:o=10:h", "Name: x\nBPM: 63, dur = 4, scale = 10\n",
        "note h in octave 10 is outside the MIDI range"},

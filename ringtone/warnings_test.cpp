@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ringtone/reader.h"
+#include "ringtone/report.h"
 #include "ringtone/ringtone.h"
 #include "tests/conversion.h"
 #include "tests/record.h"
@@ -22,10 +24,17 @@ namespace {
 // The warnings of a ringtone, one line each: "LINE:COLUMN KIND: MESSAGE",
 // with " (N)" for N places of the same message, after checking that collecting
 // them leaves the conversion as it is without, and that each record's places
-// lie inside the text, in text order, the first first.
+// lie inside the text, in text order, the first first. A place is as wide as
+// what its message quotes first, the next line's excepted (it is told at the
+// line break before it), and a place of a warning about the settings ends
+// where they do: what a terminal marks under the line is what is meant.
 std::string WarningsFor(const std::string& text) {
   std::vector<uint8_t> data(text.begin(), text.end());
   Conversion c = ConvertBothWays(data);
+  size_t settingsEnd = 0;
+  if (!c.warnings.empty())
+    settingsEnd =
+        ReadSettings(data.data(), data.size(), text.find(':') + 1, nullptr).end;
   std::string lines;
   for (const Warning& warning : c.warnings) {
     EXPECT_EQ(std::min<uint64_t>(warning.count, kMaxPlaces),
@@ -35,6 +44,18 @@ std::string WarningsFor(const std::string& text) {
       EXPECT_LE(place.offset + place.length, data.size()) << text;
       if (i > 0) {
         EXPECT_LT(warning.places[i - 1].offset, place.offset) << text;
+      }
+      std::string_view placed(text);
+      placed = placed.substr(std::min(place.offset, text.size()), place.length);
+      if (warning.message[0] == '"' &&
+          warning.kind != WarningKind::kNextLineRead) {
+        EXPECT_EQ(0u, warning.message.rfind(Quoted(placed), 0))
+            << text << ": the place " << place.offset << "+" << place.length
+            << " of " << warning.message;
+      }
+      if (warning.kind >= WarningKind::kColonInName) {
+        EXPECT_LE(place.offset + place.length, settingsEnd)
+            << text << ": " << warning.message;
       }
     }
     TextPosition at =
@@ -217,6 +238,10 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
       {"x:o=5:c,4p:d=4,o=5:e",
        "1:11 second-ringtone: \":d=4,o=5:\" seems to start another ringtone: "
        "its name and settings are read as notes of this one\n"},
+      // The space before the name is a separator, not part of it.
+      {"x:o=5:c, Next:d=4,o=5:e",
+       "1:10 second-ringtone: \"Next:d=4,o=5:\" seems to start another "
+       "ringtone: its name and settings are read as notes of this one\n"},
       // A name of one note letter, read as a note.
       {"x:o=5:c,e:d=4,o=5:d",
        "1:9 second-ringtone: \"e:d=4,o=5:\" seems to start another ringtone: "
@@ -892,6 +917,16 @@ TEST(Warnings, KindsAtTheirLimits) {
        "1:9 not-a-note: \"Somewhere over the rainb...\" plays e5, c6, e5, "
        "e5, c6, a5 and 5 more (its e, h, e, e, h, a and 5 more), and the rest "
        "is not read: notes are a to h, and p is a pause\n"},
+      // Past 64 bytes the phrase ends with the word that reaches them; the
+      // words after it are told of on their own.
+      {"x:o=5:c,Somewhere over the rainbow way up high there is a land that I "
+       "heard of once in a lullaby",
+       "1:9 not-a-note: \"Somewhere over the rainb...\" plays e5, c6, e5, "
+       "e5, c6, a5 and 14 more (its e, h, e, e, h, a and 14 more), and the "
+       "rest is not read: notes are a to h, and p is a pause\n"
+       "1:77 not-a-note: \"of once in a lullaby\" plays f5, c5, a5 and a5 (its "
+       "f, c, a and a), and the rest is not read: notes are a to h, and p is a "
+       "pause\n"},
       {"x:o=5:c,Happy birthday",
        "1:9 upper-case-note: \"Happy birthday\" plays a5, a rest, b5, c6 and "
        "a5 (its a, p, b, h and a), and the rest is not read: notes are "
@@ -899,6 +934,13 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:c,Xc#",
        "1:9 not-a-note: \"Xc#\" plays c#5 (its c#), and the rest is not read: "
        "notes are a to h, and p is a pause\n"},
+      // An element is looked at up to 32 bytes: a letter just past them is
+      // not among what the rest plays.
+      {"x:o=5:cddddddddddddddddddddddddddddddd8d,e",
+       "1:7 missing-comma: \"cddddddddddddddddddddddd...\": a ',' is missing "
+       "before \"dddddddddddddddddddddddd...\", whose d is not played: the "
+       "rest plays d5, d5, d5, d5, d5, d5 and 9 more (its d, d, d, d, d, d and "
+       "9 more)\n"},
       // What plays after a letter lost to a missing comma is said.
       {"x:o=5:cd8e",
        "1:7 missing-comma: \"cd8e\": a ',' is missing before \"d8e\", whose d "
