@@ -224,5 +224,5 @@ std::string LengthName(uint64_t ticks) {
       return "a dotted " + name.substr(name.find(' ') + 1);
     }
   }
-  return std::to_string(ticks) + " ticks";
+  return std::to_string(ticks) + (ticks == 1 ? " tick" : " ticks");
 }

@@ -733,7 +733,14 @@ void ReportStrayByte(Report& report, size_t at) {
   while (width <= tail && at + width < size &&
          (text[at + width] & 0xC0) == 0x80)
     ++width;
-  if (width != tail + 1)
+  // Overlong forms, surrogates and code points past U+10FFFF are no
+  // characters: their bytes are told one by one.
+  int second = width > 1 ? text[at + 1] : 0;
+  bool character = width == tail + 1 && !(byte == 0xE0 && second < 0xA0) &&
+                   !(byte == 0xED && second >= 0xA0) &&
+                   !(byte == 0xF0 && second < 0x90) &&
+                   !(byte == 0xF4 && second >= 0x90);
+  if (!character)
     width = 1;
   Warn(report, WarningKind::kNotRead, {at, width}, [&] {
     std::string message = QuotedText(report, at, at + width) + " is not read";

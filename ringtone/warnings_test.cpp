@@ -344,6 +344,14 @@ TEST(Warnings, QuoteBytesAsTheyCanBeSearchedFor) {
        "1:11 not-read: \"\\xe2\\x82\\xac\" is not read\n"},
       {"x:o=5:c,\xf0\x9f\x8e\xb5,d",
        "1:9 not-read: \"\\xf0\\x9f\\x8e\\xb5\" is not read\n"},
+      // A surrogate and a code point past U+10FFFF are no characters: each
+      // byte is told alone.
+      {"x:o=5:c,\xed\xa0\x80,\xf4\x90\x80\x80",
+       "1:9 not-read: \"\\xed\" is not read\n"
+       "1:10 not-read: \"\\xa0\" is not read\n"
+       "1:11 not-read: \"\\x80\" is not read (3)\n"
+       "1:13 not-read: \"\\xf4\" is not read\n"
+       "1:14 not-read: \"\\x90\" is not read\n"},
       // The first lead bytes of two and of three.
       {"x:o=5:c,\xc2\xb0,\xe0\xa4\x85,d",
        "1:9 not-read: \"\\xc2\\xb0\" is not read\n"
@@ -811,6 +819,10 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:c,\xf5\x80,d",
        "1:9 not-read: \"\\xf5\" is not read\n"
        "1:10 not-read: \"\\x80\" is not read\n"},
+      // A default length of one tick.
+      {"x:o=5,d=1000:c",
+       "1:7 odd-length: \"d=1000\": notes without a length last 1 tick, "
+       "which no written length gives: lengths are 1, 2, 4, 8, 16 or 32\n"},
       // The last octave, and one past it.
       {"x:o=5:b9,c9", ""},
       {"x:o=5:c10,d",
