@@ -504,60 +504,24 @@ TEST(Warnings, TellHostileTextInOnePass) {
 // deleted, replaced or put in capitals, a stretch written twice.
 std::vector<std::string> Mutated(const std::vector<std::string>& bases,
                                  size_t count) {
-  const char* const pieces[] = {",",
-                                " ",
-                                "\t",
-                                "\r",
-                                "\n",
-                                "\r\n",
-                                ".",
-                                "#",
-                                "_",
-                                "b",
-                                "p",
-                                "h",
-                                "H",
-                                "E",
-                                "P",
-                                "x",
-                                ":",
-                                "=",
-                                "-",
-                                "+",
-                                "0",
-                                "1",
-                                "3",
-                                "4",
-                                "5",
-                                "8",
-                                "9",
-                                "16",
-                                "32",
-                                "64",
-                                "13",
-                                "bpm",
-                                " is",
-                                "o=",
-                                "d=",
-                                "b=",
-                                "o=9",
-                                "b=90",
-                                "7c",
-                                "\x01",
-                                "\xff",
-                                "\xc2\xb0",
-                                "\xe0\xa4\x85",
-                                "\xf0\x9f\x8e\xb5",
-                                "\xe0\xa4",
-                                "\nx:d=4,o=5,b=90:c",
-                                "99999999999999999999",
-                                "4294967297",
-                                "60000001",
-                                "\nfrom the film\t",
-                                ",Somewhere over the rainbow way up high",
-                                " \t",
-                                "\r\n\r\n",
-                                "x:d=4,o=5,b=120:"};
+  const char* const pieces[] = {
+      ",", " ", "\t", "\r", "\n", "\r\n", ".", "#", "_", "b", "p", "h", "H",
+      "E", "P", "x", ":", "=", "-", "+", "0", "1", "3", "4", "5", "8", "9",
+      "16", "32", "64", "13", "bpm", " is", "o=", "d=", "b=", "o=9", "b=90",
+      "7c", "\x01", "\xff", "\xc2\xb0", "\xe0\xa4\x85", "\xf0\x9f\x8e\xb5",
+      "\xe0\xa4", "\nx:d=4,o=5,b=90:c", "99999999999999999999", "4294967297",
+      "60000001", "\nfrom the film\t",
+      ",Somewhere over the rainbow way up high", " \t", "\r\n\r\n",
+      "x:d=4,o=5,b=120:",
+      // Past the limits a message reads to: a
+      // sentence of 90 bytes, notes without
+      // commas, a long name before settings.
+      " and so the band played on and on all "
+      "night long until the dawn came up over "
+      "the hill",
+      "cdefgabcdefgabcdefgabcdefgabcdefgabcdefg",
+      ",A very long name of a second ringtone "
+      "here:d=8,o=6,b=140:"};
   std::mt19937 random(13122026);
   std::vector<std::string> texts;
   for (size_t n = 0; n < count; ++n) {
