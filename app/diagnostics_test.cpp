@@ -270,6 +270,15 @@ TEST(Excerpt, ShowsUtf8AsCharactersWhereTheTerminalDoes) {
       "  x:o=5:\\xe0\\x80\\xaf,\\xed\\xa0\\x80,\xe2\x82\xac,C\n"
       "                                   ^\n",
       Excerpt(data.data(), data.size(), {17, 1}, 0, 80, false, true));
+  // The first and last characters that those lead bytes allow show as
+  // themselves: U+0800, U+D7FF, U+10000 and U+10FFFF.
+  const std::string edges =
+      "x:o=5:\xe0\xa0\x80,\xed\x9f\xbf,\xf0\x90\x80\x80,\xf4\x8f\xbf\xbf,C";
+  data = Data(edges);
+  EXPECT_EQ(
+      "  x:o=5:\xe0\xa0\x80,\xed\x9f\xbf,\xf0\x90\x80\x80,\xf4\x8f\xbf\xbf,C\n"
+      "              ^\n",
+      Excerpt(data.data(), data.size(), {19, 4}, 0, 80, false, true));
   // A character of four bytes, as a note sign, is one too; past U+10FFFF
   // there are none.
   const std::string four = "x:o=5:\xf0\x9f\x8e\xb5,\xf4\x90\x80\x80,C";

@@ -91,6 +91,11 @@ TEST(ReadMidiFile, ReadsTheEventsOfATrackAsTheyAreMeant) {
        "00 FF 03 01 41 00 FF 04 04 4F 62 6F 65 00 FF 03 01 42 00 FF 04 04 42 "
        "61 73 73 00 90 3C 64 10 80 3C 40 00 FF 2F 00",
        "0-16 60; name A; instrument Oboe; "},
+      {"system common messages take their data bytes: time code and song "
+       "select one, song position two, tune request none",
+       "00 F1 05 00 F3 05 00 F2 01 02 00 F6 00 90 3C 64 10 80 3C 40 00 FF 2F "
+       "00",
+       "0-16 60; "},
       {"an escaped event (F7) carries no notes",
        "00 F7 02 41 42 00 90 3C 64 10 80 3C 40 00 FF 2F 00", "0-16 60; "},
       {"a tempo of 0 is passed over, a tempo holds from its tick",

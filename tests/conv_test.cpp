@@ -661,40 +661,56 @@ TEST_F(ConvPosix, ShowsWhereOnATerminalAndOnlyTheLinesElsewhere) {
       RunOnTerminal({"utf8.txt"}, {"TERM=dumb", "LANG=C.UTF-8"}, 200);
   EXPECT_NE(std::string::npos, whole.find("\n  F\xc3\xbcr Elise:o=5:c,c,"))
       << whole;
-  // An empty LC_ALL is as if not set; "utf8" is UTF-8 too.
-  for (const char* locale : {"LC_ALL=", "LANG=C.utf8"}) {
-    whole =
-        RunOnTerminal({"utf8.txt"}, {"TERM=dumb", "LANG=C.UTF-8", locale}, 200);
-    EXPECT_NE(std::string::npos, whole.find("\n  F\xc3\xbcr Elise:o=5:c,c,"))
-        << locale << whole;
-  }
+  // Over LANG=C.UTF-8: an empty LC_ALL is as if not set; "utf8" is UTF-8
+  // too, and so is a locale with a modifier after its character set.
   // LC_ALL comes first, then LC_CTYPE, and a locale of another character
   // set shows bytes.
-  for (const char* locale : {"LC_ALL=C", "LC_CTYPE=C"}) {
-    whole =
-        RunOnTerminal({"utf8.txt"}, {"TERM=dumb", "LANG=C.UTF-8", locale}, 200);
-    EXPECT_NE(std::string::npos, whole.find("\n  F\\xc3\\xbcr Elise:o=5:c,"))
-        << locale << whole;
+  const struct {
+    std::vector<std::string> locale;
+    bool utf8;
+  } locales[] = {
+      {{"LC_ALL="}, true},
+      {{"LANG=C.utf8"}, true},
+      {{"LANG=ca_ES.UTF-8@valencia"}, true},
+      {{"LC_ALL=C.UTF-8", "LC_CTYPE=C"}, true},
+      {{"LC_ALL=C"}, false},
+      {{"LC_CTYPE=C"}, false},
+      {{"LC_ALL=C", "LC_CTYPE=C.UTF-8"}, false},
+  };
+  for (const auto& l : locales) {
+    std::vector<std::string> env = {"TERM=dumb", "LANG=C.UTF-8"};
+    env.insert(env.end(), l.locale.begin(), l.locale.end());
+    whole = RunOnTerminal({"utf8.txt"}, env, 200);
+    EXPECT_NE(std::string::npos,
+              whole.find(l.utf8 ? "\n  F\xc3\xbcr Elise:o=5:c,c,"
+                                : "\n  F\\xc3\\xbcr Elise:o=5:c,"))
+        << l.locale.back() << whole;
   }
 }
 
-TEST_F(ConvPosix, ShowsTheExcerptAtEightyColumnsWhereTheTerminalSaysNone) {
+TEST_F(ConvPosix, ShowsTheExcerptAtTheColumnsTheTerminalSaysOrEighty) {
   std::string tune = "x:o=5:";
   for (int i = 0; i < 60; ++i)
     tune += "c,";
   Write("long.txt", tune + "a_5" + tune.substr(5));
   const struct {
+    unsigned short columns;  // as the terminal says, 0 for not at all
     const char* locale;
     const char* cut;  // the excerpt's start, to its first mark
-    size_t bytes;     // of the excerpt's 80 columns
+    size_t bytes;     // of the excerpt's columns
   } cases[] = {
-      {"LANG=C", "  <<", 80},
+      {0, "LANG=C", "  <<", 80},
       // The locale still says how to show the text: an ellipsis, one
       // column in three bytes, each side.
-      {"LANG=C.UTF-8", "  \xe2\x80\xa6", 84},
+      {0, "LANG=C.UTF-8", "  \xe2\x80\xa6", 84},
+      // A terminal of one column is believed: the narrowest excerpt, 12
+      // columns after the indent, is shown.
+      {1, "LANG=C", "  <<", 14},
+      {1, "LANG=C.UTF-8", "  \xe2\x80\xa6", 16},
   };
   for (const auto& c : cases) {
-    std::string shown = RunOnTerminal({"long.txt"}, {"TERM=dumb", c.locale}, 0);
+    std::string shown =
+        RunOnTerminal({"long.txt"}, {"TERM=dumb", c.locale}, c.columns);
     size_t start = shown.find('\n') + 1;
     std::string line = shown.substr(start, shown.find('\n', start) - start);
     EXPECT_EQ(c.bytes, line.size()) << shown;
@@ -759,14 +775,45 @@ TEST_F(ConvPosix, FillingTheDiskLeavesTheOldFileAsItWas) {
   std::string notes;
   for (int i = 0; i < 2000; ++i)
     notes += "8c#.6,4p,";
-  Write("big.txt", "x:d=4,o=5,b=120:" + notes);
-  Write("big.MID", "the previous conversion");
-  // A 4 KiB file-size limit stops the write part way through the track.
-  Result r = Run({"big.txt"}, "trap '' XFSZ; ulimit -f 4;");
-  EXPECT_EQ("conv: big.MID: File too large\n", r.err);
-  EXPECT_EQ(1, r.status);
-  EXPECT_EQ("the previous conversion", Read("big.MID"));
-  EXPECT_EQ("big.MID big.txt", WorkListing());
+  std::string few;
+  for (int i = 0; i < 250; ++i)
+    few += "8c#.6,";
+  std::vector<TestNote> melody;
+  for (uint32_t i = 0; i < 400; ++i)
+    melody.push_back({i * 240, 240, static_cast<uint8_t>(60 + i % 12)});
+  std::vector<uint8_t> song = MidiFileOf(0, 480, {NotesTrack(melody)});
+  const struct {
+    const char* what;
+    std::string input;
+    std::string text;
+    std::string output;
+    std::string older;  // what the output's name held before, "" for none
+    const char* limit;  // the file-size limit, in KiB
+  } cases[] = {
+      {"a write that fails part way through the track", "big.txt",
+       "x:d=4,o=5,b=120:" + notes, "big.MID", "the previous conversion", "4"},
+      // 2 KB, written into the stream's buffer: the flush fails.
+      {"a file that fails only when flushed", "small.txt",
+       "x:d=4,o=5,b=120:" + few, "small.MID", "the previous conversion", "1"},
+      // A ringtone that cannot be written is told with the system's
+      // reason, not as a name already taken.
+      {"the ringtone of a MIDI file", "song.mid",
+       std::string(song.begin(), song.end()), "song.TXT", "", "1"},
+  };
+  for (const auto& c : cases) {
+    Write(c.input, c.text);
+    if (!c.older.empty())
+      Write(c.output, c.older);
+    std::string before = WorkListing();
+    Result r =
+        Run({c.input}, std::string("trap '' XFSZ; ulimit -f ") + c.limit + ";");
+    EXPECT_EQ("conv: " + c.output + ": File too large\n", r.err) << c.what;
+    EXPECT_EQ(1, r.status) << c.what;
+    if (!c.older.empty()) {
+      EXPECT_EQ(c.older, Read(c.output)) << c.what;
+    }
+    EXPECT_EQ(before, WorkListing()) << c.what;
+  }
 }
 
 TEST_F(ConvPosix, FailsWhenStandardOutputCannotBeWritten) {
