@@ -356,6 +356,16 @@ TEST(Warnings, QuoteBytesAsTheyCanBeSearchedFor) {
       {"x:o=5:c,\xc2\xb0,\xe0\xa4\x85,d",
        "1:9 not-read: \"\\xc2\\xb0\" is not read\n"
        "1:12 not-read: \"\\xe0\\xa4\\x85\" is not read\n"},
+      // The first and last characters at the edges of the forms that are
+      // none: after the overlong forms, before and after the surrogates,
+      // and the last code point.
+      {"x:o=5:c,\xe0\xa0\x80,\xed\x9f\xbf,\xf0\x90\x80\x80,\xf4\x8f\xbf\xbf,d",
+       "1:9 not-read: \"\\xe0\\xa0\\x80\" is not read\n"
+       "1:13 not-read: \"\\xed\\x9f\\xbf\" is not read\n"
+       "1:17 not-read: \"\\xf0\\x90\\x80\\x80\" is not read\n"
+       "1:22 not-read: \"\\xf4\\x8f\\xbf\\xbf\" is not read\n"},
+      // The last control byte.
+      {"x:o=5:c,\x1f,d", "1:9 not-read: \"\\x1f\" is not read\n"},
       // Also in what is missing; no fix is offered with a byte in it that
       // would be read as a separator.
       {"x:o=5:eg\xc2,f",
@@ -752,6 +762,9 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5,B=2:c",
        "1:7 setting-not-read: \"B=2\" is not read: keys are lower-case: it "
        "plays at 63 beats per minute, not 2\n"},
+      {"x:o=5,B=3:c",
+       "1:7 setting-not-read: \"B=3\" is not read: keys are lower-case: it "
+       "plays at 63 beats per minute, not 3\n"},
       {"x:o=5,B=4:c",
        "1:7 setting-not-read: \"B=4\" is not read: keys are lower-case: it "
        "plays at 63 beats per minute, not 4: write b=4\n"},
@@ -903,6 +916,16 @@ TEST(Warnings, KindsAtTheirLimits) {
        "1:77 not-a-note: \"of once in a lullaby\" plays f5, c5, a5 and a5 (its "
        "f, c, a and a), and the rest is not read: notes are a to h, and p is a "
        "pause\n"},
+      // A space just 64 bytes in ends the phrase too.
+      {"x:o=5:c,Somewhere over the rainbow way up high there is a land that I "
+       "he ard of",
+       "1:9 not-a-note: \"Somewhere over the rainb...\" plays e5, c6, e5, "
+       "e5, c6, a5 and 12 more (its e, h, e, e, h, a and 12 more), and the "
+       "rest is not read: notes are a to h, and p is a pause\n"
+       "1:74 missing-comma: \"ard\": a ',' is missing before \"rd\", whose r "
+       "is not played: the rest plays d5 (its d)\n"
+       "1:78 not-a-note: \"of\" plays f5 (its f), and the rest is not read: "
+       "notes are a to h, and p is a pause\n"},
       {"x:o=5:c,Happy birthday",
        "1:9 upper-case-note: \"Happy birthday\" plays a5, a rest, b5, c6 and "
        "a5 (its a, p, b, h and a), and the rest is not read: notes are "
@@ -1014,6 +1037,24 @@ TEST(Warnings, KindsAtTheirLimits) {
        "1:9 second-ringtone: \"Next:d=16,o=6,b=125,e=12...\" seems to start "
        "another ringtone: its name and settings are read as notes of this "
        "one\n"},
+      // Settings of 63 bytes are the longest taken for another ringtone's.
+      {"x:o=5:c,Next:d=16,o=6,b=125,x="
+       "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy:e",
+       "1:9 second-ringtone: \"Next:d=16,o=6,b=125,x=yy...\" seems to start "
+       "another ringtone: its name and settings are read as notes of this "
+       "one\n"},
+      {"x:o=5:c,Next:d=16,o=6,b=125,x="
+       "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy:e",
+       "1:9 not-a-note: \"Next:d=16\" plays e5 and d5 (its e and d), and the "
+       "rest is not read: notes are a to h, and p is a pause\n"
+       "1:19 not-a-note: \"o=6\" is not played: notes are a to h, and p is a "
+       "pause\n"
+       "1:25 length-digit: \"125\" is not read: lengths are 1, 2, 4, 8, 16 or "
+       "32\n"
+       "1:29 not-a-note: \"x=yyyyyyyyyyyyyyyyyyyyyy...\" is not played: notes "
+       "are a to h, and p is a pause\n"
+       "1:61 not-a-note: \"yyyyyyyyyyyyyyyyy:e\" plays e5 (its e), and the "
+       "rest is not read: notes are a to h, and p is a pause\n"},
       // A stray dot, and a UTF-8 sequence cut short: its bytes one by one.
       {"x:o=5:c,.d",
        "1:9 not-read: \".\" is not read: a dot is written after the note "
