@@ -250,7 +250,7 @@ size_t PhraseEnd(const uint8_t* text, size_t size, size_t from) {
 // any ',' or line break, then settings with a '=' up to the next ':'.
 // Returns the offset behind that second ':', or 0.
 size_t RingtoneStartAt(const uint8_t* text, size_t size, size_t from) {
-  constexpr size_t kLongest = 64;
+  constexpr size_t kLongest = 64;  // for the name and for the settings
   size_t i = from;
   while (i < size && i - from < kLongest && text[i] != ':' && text[i] != ',' &&
          !IsLineBreak(text[i]))
@@ -259,7 +259,7 @@ size_t RingtoneStartAt(const uint8_t* text, size_t size, size_t from) {
     return 0;
   bool assigns = false;
   size_t j = i + 1;
-  while (j < size && j - i < kLongest && text[j] != ':' &&
+  while (j < size && j - (i + 1) < kLongest && text[j] != ':' &&
          !IsLineBreak(text[j])) {
     assigns = assigns || text[j] == '=';
     ++j;

@@ -514,7 +514,7 @@ TEST(Warnings, TellHostileTextInOnePass) {
 // deleted, replaced or put in capitals, a stretch written twice.
 std::vector<std::string> Mutated(const std::vector<std::string>& bases,
                                  size_t count) {
-  const char* const pieces[] = {
+  const std::string pieces[] = {
       ",", " ", "\t", "\r", "\n", "\r\n", ".", "#", "_", "b", "p", "h", "H",
       "E", "P", "x", ":", "=", "-", "+", "0", "1", "3", "4", "5", "8", "9",
       "16", "32", "64", "13", "bpm", " is", "o=", "d=", "b=", "o=9", "b=90",
@@ -523,15 +523,13 @@ std::vector<std::string> Mutated(const std::vector<std::string>& bases,
       "60000001", "\nfrom the film\t",
       ",Somewhere over the rainbow way up high", " \t", "\r\n\r\n",
       "x:d=4,o=5,b=120:",
-      // Past the limits a message reads to: a
-      // sentence of 90 bytes, notes without
-      // commas, a long name before settings.
-      " and so the band played on and on all "
-      "night long until the dawn came up over "
-      "the hill",
+      // Past the limits a message reads to: a sentence of 90 bytes, notes
+      // without commas, a long name before settings.
+      std::string(" and so the band played on and on all ") +
+          "night long until the dawn came up over the hill",
       "cdefgabcdefgabcdefgabcdefgabcdefgabcdefg",
-      ",A very long name of a second ringtone "
-      "here:d=8,o=6,b=140:"};
+      std::string(",A very long name of a second ringtone ") +
+          "here:d=8,o=6,b=140:"};
   std::mt19937 random(13122026);
   std::vector<std::string> texts;
   for (size_t n = 0; n < count; ++n) {
@@ -1037,14 +1035,15 @@ TEST(Warnings, KindsAtTheirLimits) {
        "1:9 second-ringtone: \"Next:d=16,o=6,b=125,e=12...\" seems to start "
        "another ringtone: its name and settings are read as notes of this "
        "one\n"},
-      // Settings of 63 bytes are the longest taken for another ringtone's.
+      // Settings of 64 bytes are the longest taken for another ringtone's,
+      // as a name of 64 bytes is.
       {"x:o=5:c,Next:d=16,o=6,b=125,x="
-       "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy:e",
+       "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy:e",
        "1:9 second-ringtone: \"Next:d=16,o=6,b=125,x=yy...\" seems to start "
        "another ringtone: its name and settings are read as notes of this "
        "one\n"},
       {"x:o=5:c,Next:d=16,o=6,b=125,x="
-       "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy:e",
+       "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy:e",
        "1:9 not-a-note: \"Next:d=16\" plays e5 and d5 (its e and d), and the "
        "rest is not read: notes are a to h, and p is a pause\n"
        "1:19 not-a-note: \"o=6\" is not played: notes are a to h, and p is a "
@@ -1053,7 +1052,7 @@ TEST(Warnings, KindsAtTheirLimits) {
        "32\n"
        "1:29 not-a-note: \"x=yyyyyyyyyyyyyyyyyyyyyy...\" is not played: notes "
        "are a to h, and p is a pause\n"
-       "1:61 not-a-note: \"yyyyyyyyyyyyyyyyy:e\" plays e5 (its e), and the "
+       "1:61 not-a-note: \"yyyyyyyyyyyyyyyyyy:e\" plays e5 (its e), and the "
        "rest is not read: notes are a to h, and p is a pause\n"},
       // A stray dot, and a UTF-8 sequence cut short: its bytes one by one.
       {"x:o=5:c,.d",
