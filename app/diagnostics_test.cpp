@@ -280,13 +280,15 @@ TEST(Excerpt, ShowsUtf8AsCharactersWhereTheTerminalDoes) {
       "              ^\n",
       Excerpt(data.data(), data.size(), {19, 4}, 0, 80, false, true));
   // A character of four bytes, as a note sign, is one too; past U+10FFFF
-  // there are none.
-  const std::string four = "x:o=5:\xf0\x9f\x8e\xb5,\xf4\x90\x80\x80,C";
+  // there are none, nor lead bytes past 0xF4.
+  const std::string four =
+      "x:o=5:\xf0\x9f\x8e\xb5,\xf4\x90\x80\x80,\xf5\x80\x80\x80,C";
   data = Data(four);
   EXPECT_EQ(
-      "  x:o=5:\xf0\x9f\x8e\xb5,\\xf4\\x90\\x80\\x80,C\n"
-      "                           ^\n",
-      Excerpt(data.data(), data.size(), {16, 1}, 0, 80, false, true));
+      "  x:o=5:\xf0\x9f\x8e\xb5,\\xf4\\x90\\x80\\x80,"
+      "\\xf5\\x80\\x80\\x80,C\n"
+      "                                            ^\n",
+      Excerpt(data.data(), data.size(), {21, 1}, 0, 80, false, true));
   // Cut before characters of four bytes, whole ones.
   std::string notes4;
   for (int i = 0; i < 40; ++i)
@@ -318,6 +320,16 @@ TEST(Excerpt, ShowsUtf8AsCharactersWhereTheTerminalDoes) {
       "\xc3\xa9,\xc3\xa9,\xc3\xa9,\xc3\xa9,\xc3\xa9,\xe2\x80\xa6\n"
       "           ^~~\n",
       excerpt);
+  // A character at the very start of the line is whole when the window
+  // reaches back to it, as a name's first letter.
+  std::string first = "\xc3\x96:o=5:a_5";
+  for (int i = 0; i < 40; ++i)
+    first += ",d";
+  data = Data(first);
+  EXPECT_EQ(
+      "  \xc3\x96:o=5:a_5,d,d,d,d,d,d,d,d,\xe2\x80\xa6\n"
+      "        ^~~\n",
+      Excerpt(data.data(), data.size(), {7, 3}, 0, 30, false, true));
 }
 
 // Ringtones whose warnings stand where excerpts are hard to cut: each

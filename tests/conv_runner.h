@@ -184,9 +184,12 @@ class ConvPosix : public Conv {
   // `columns` wide and standard output discarded, with the environment
   // variables `env` ("NAME=VALUE") set and NO_COLOR, TERM and the locale
   // otherwise unset. Returns what the terminal showed, its line ends as "\n".
+  // Given `errorFile`, the two swap: standard output stays on the terminal
+  // and standard error goes to that file (a path outside the work folder).
   std::string RunOnTerminal(const std::vector<std::string>& args,
                             const std::vector<std::string>& env,
-                            unsigned short columns = 80) {
+                            unsigned short columns = 80,
+                            const std::string& errorFile = "") {
     struct winsize size = {};
     size.ws_row = 24;
     size.ws_col = columns;
@@ -195,8 +198,11 @@ class ConvPosix : public Conv {
     if (child < 0)
       return "(no terminal)";
     if (child == 0) {
-      int null = open("/dev/null", O_WRONLY);
-      if (null < 0 || dup2(null, STDOUT_FILENO) < 0 ||
+      int null = errorFile.empty() ? open("/dev/null", O_WRONLY)
+                                   : open(errorFile.c_str(),
+                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (null < 0 ||
+          dup2(null, errorFile.empty() ? STDOUT_FILENO : STDERR_FILENO) < 0 ||
           chdir(Path("work").c_str()) != 0)
         _exit(127);
       for (const char* name :

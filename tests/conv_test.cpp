@@ -620,6 +620,11 @@ TEST_F(ConvPosix, ShowsWhereOnATerminalAndOnlyTheLinesElsewhere) {
   // To a pipe or a file: the line alone, without an escape sequence.
   Result r = Run({"t.txt"}, "TERM=xterm");
   EXPECT_EQ(line, r.err);
+  // Standard output on a terminal does not make standard error one.
+  EXPECT_EQ(
+      kTitle + "Convert t.txt to t.MID\nName: x\nBPM: 63, dur = 4, scale = 5\n",
+      RunOnTerminal({"t.txt"}, {"TERM=xterm"}, 80, Path("err.txt")));
+  EXPECT_EQ(line, ReadFile("err.txt"));
   // Warnings past those recorded are counted there too: 1010 of them, 20
   // shown.
   std::string distinct = "x:o=5:";
