@@ -340,14 +340,12 @@ void ReportTempoOutOfRange(Report& report, const KeySettings& k,
   if (tempo <= kMaxTempo && tempo >= 1)
     return;
   Warn(report, WarningKind::kTempoOutOfRange, where, [&] {
+    // What plays, as every message about the tempo says it, and on the slow
+    // side what was asked.
     return (k.lastItem ? QuotedItem(report, *k.lastItem)
                        : std::string("the tempo")) +
-           (tempo > kMaxTempo
-                ? " plays at about 3.6 beats per minute, the slowest a MIDI "
-                  "file holds, not " +
-                      std::to_string(k.used)
-                : " plays at 60000000 beats per minute, the fastest a MIDI "
-                  "file holds");
+           " " + Effect('b', k.used).substr(3) +
+           (tempo > kMaxTempo ? ", not " + std::to_string(k.used) : "");
   });
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "midi/varlen.h"
 #include "ringtone/reader.h"
 #include "ringtone/report.h"
 #include "ringtone/ringtone.h"
@@ -1249,31 +1250,29 @@ std::string OutcomeOf(const std::string& text) {
   said.remove_prefix(said.find("BPM"));
   said.remove_suffix(1);
   std::string plays = "= " + std::string(said) + ": tempo ";
-  const std::vector<uint8_t> track(c.track.begin(), c.track.end());
+  const uint8_t* track = c.track.data();
+  const size_t size = c.track.size();
   size_t at = 12;  // the chunk's frame, a zero delta time and FF 51 03
   plays +=
       std::to_string((track[at] << 16) | (track[at + 1] << 8) | track[at + 2]);
   at += 3;
-  auto delta = [&] {
-    uint32_t value = 0;
-    while (track[at] & 0x80)
-      value = (value << 7) | (track[at++] & 0x7F);
-    return (value << 7) | track[at++];
-  };
-  while (at < track.size()) {
-    uint32_t rest = delta();
+  uint32_t rest = 0;
+  uint32_t length = 0;
+  while (ReadVarLen(track, size, at, rest)) {
     if (rest > 0) {
       plays += " r";
       plays += std::to_string(rest);
     }
-    if (track[at] == 0xFF)
+    if (at >= size || track[at] == 0xFF)
       break;  // the end of the track
     int note = track[at + 1];
     at += 3;
+    if (!ReadVarLen(track, size, at, length))
+      break;
     plays += ' ';
     plays += std::to_string(note);
     plays += '/';
-    plays += std::to_string(delta());
+    plays += std::to_string(length);
     at += 3;
   }
   return plays + "\n";
