@@ -112,7 +112,8 @@ struct Element {
 };
 
 // Lexes the element at text[pos]: decides what it is. Reads nothing at or
-// past `size`.
+// past `size`. Unchecked, the caller promises kLongestElement bytes of data
+// behind `pos`, so no read nor `next` needs a bound.
 template <bool kChecked>
 CONV_INLINE Element LexElement(const uint8_t* text, size_t size, size_t pos,
                                NoteDefaults defaults) {
@@ -164,12 +165,12 @@ CONV_INLINE Element LexElement(const uint8_t* text, size_t size, size_t pos,
     e.kind = ElementKind::kPause;
     e.separatorAt = e.letterAt + 1;
     e.separator = Byte<kChecked>(text, size, e.separatorAt);
-    e.next = std::min(e.letterAt + 2, size);
+    e.next = kChecked ? std::min(e.letterAt + 2, size) : e.letterAt + 2;
     return e;
   }
   if (letter < 'a' || letter > 'h') {
     e.kind = ElementKind::kNone;
-    e.next = std::min(e.letterAt + 1, size);
+    e.next = kChecked ? std::min(e.letterAt + 1, size) : e.letterAt + 1;
     return e;
   }
   e.kind = ElementKind::kNote;
@@ -192,7 +193,7 @@ CONV_INLINE Element LexElement(const uint8_t* text, size_t size, size_t pos,
     e.separator = Byte<kChecked>(text, size, at);
   }
   e.separatorAt = at;
-  e.next = std::min(at + 1, size);
+  e.next = kChecked ? std::min(at + 1, size) : at + 1;
   return e;
 }
 

@@ -17,8 +17,10 @@ const int32_t kNoteOffsets[16] = {9, 10, 11, 11, 0, 1, 2,  3,
 
 namespace {
 
-CONV_INLINE int WriteNote(int64_t note, uint64_t& rest, uint32_t ticks,
-                          uint8_t*& out) {
+// Writes the note's on and off events at the cursor `out`, which has room
+// for kMaxNoteBytes, after the rest before it.
+CONV_INLINE void WriteNote(int64_t note, uint64_t& rest, uint32_t ticks,
+                           uint8_t*& out) {
   uint8_t* start = out;
   int deltaBytes = WriteVarLen(static_cast<uint32_t>(rest), out);
   out[0] = kNoteOn;
@@ -33,7 +35,6 @@ CONV_INLINE int WriteNote(int64_t note, uint64_t& rest, uint32_t ticks,
   CONV_EXPECT(deltaBytes > 0 && lengthBytes > 0 &&
               static_cast<size_t>(out - start) <= kMaxNoteBytes);
   rest = 0;
-  return static_cast<int>(out - start);
 }
 
 // Why the note at text[pos] cannot be written after `rest` ticks of rest.
@@ -68,36 +69,48 @@ CONV_COLD void ReportUnusual(Report& report, size_t pos) {
     ReportPassedOver(report, e);
 }
 
+// How reading an element went.
+enum class Step : uint8_t {
+  kRead,        // translated; `pos` is at the next element
+  kUnwritable,  // the note cannot be written where it is
+  kNotesEnd,    // a carriage return: the notes end here
+};
+
 // Reads and translates one element: what the loop of TranslateNotes does
-// for each. Returns the bytes written, or -1, leaving `pos` and `rest` as
-// they were, when the note cannot be written (WhyUnwritable says why).
+// for each. Leaves `pos` and `rest` as they were when the note cannot be
+// written (WhyUnwritable says why) and `pos` at a carriage return. A
+// carriage return is never part of an element, so only an element that is
+// none looks for one.
 template <bool kChecked>
-CONV_INLINE int TranslateElement(const uint8_t* text, size_t size, size_t& pos,
-                                 uint8_t*& out, uint64_t& rest,
-                                 NoteDefaults defaults, Report* report,
-                                 std::vector<TextSpan>* notePlaces) {
+CONV_INLINE Step TranslateElement(const uint8_t* text, size_t size, size_t& pos,
+                                  uint8_t*& out, uint64_t& rest,
+                                  NoteDefaults defaults, Report* report,
+                                  std::vector<TextSpan>* notePlaces) {
   Element e = LexElement<kChecked>(text, size, pos, defaults);
   if (e.kind == ElementKind::kNote) {
     if (Unusual(e) && report != nullptr) [[unlikely]]
       ReportUnusual(*report, pos);
     int64_t note = NoteOf(e);
     if (note < 0 || note > 127 || rest > kMaxVarLen) [[unlikely]]
-      return -1;  // the caller says why, from `pos` and `rest`
+      return Step::kUnwritable;  // the caller says why, from `pos` and `rest`
     if (notePlaces != nullptr) [[unlikely]]
       notePlaces->push_back({pos, std::min(e.separatorAt, size) - pos});
-    int written = WriteNote(note, rest, e.ticks, out);
+    WriteNote(note, rest, e.ticks, out);
     pos = e.next;
-    return written;
+    return Step::kRead;
   }
   if (e.kind == ElementKind::kPause) {
     rest += e.ticks;
     if (Unusual(e) && report != nullptr) [[unlikely]]
       ReportUnusual(*report, pos);
-  } else if (report != nullptr) [[unlikely]] {
-    ReportUnusual(*report, pos);
+  } else {
+    if (text[pos] == '\r')
+      return Step::kNotesEnd;
+    if (report != nullptr) [[unlikely]]
+      ReportUnusual(*report, pos);
   }
   pos = e.next;
-  return 0;
+  return Step::kRead;
 }
 
 }  // namespace
@@ -120,10 +133,17 @@ ElementRead TranslateOneElement(const uint8_t* text, size_t size, size_t pos,
                                 NoteDefaults defaults, uint64_t pendingRest,
                                 uint8_t* out) {
   ElementRead read{0, pos, pendingRest, ""};
-  read.written = TranslateElement<true>(
+  uint8_t* start = out;
+  Step step = TranslateElement<true>(
       text, size, read.next, out, read.pendingRest, defaults, nullptr, nullptr);
-  if (read.written < 0)
+  if (step == Step::kUnwritable) {
+    read.written = -1;
     read.error = WhyUnwritable(text, size, pos, defaults, pendingRest);
+  } else if (step == Step::kNotesEnd) {
+    ++read.next;  // taken alone, a carriage return is passed over
+  } else {
+    read.written = static_cast<int>(out - start);
+  }
   return read;
 }
 
@@ -135,7 +155,8 @@ NotesRead TranslateNotes(const uint8_t* text, size_t size, size_t pos,
     report->defaults = defaults;
   uint64_t rest = 0;
   size_t used = track.size();
-  while (read.ok && pos < size && text[pos] != '\r') {
+  Step step = Step::kRead;
+  while (step == Step::kRead && pos < size) {
     // Grow the track by a block, or by what the rest of the text can still
     // write if that is less (an element of two bytes writes at most
     // kMaxNoteBytes), then fill that room while an element surely fits.
@@ -143,25 +164,28 @@ NotesRead TranslateNotes(const uint8_t* text, size_t size, size_t pos,
     track.resize(used + std::min(kTrackBlock, most));
     uint8_t* out = track.data() + used;
     const uint8_t* last = track.data() + track.size() - kMaxNoteBytes;
-    // Away from the end of the data, no byte an element reads needs its
-    // own check against the end.
+    // An element writes at most kMaxNoteBytes / 2 bytes for each byte it
+    // reads, so up to `stop` every element has room, and away from the end
+    // of the data no byte it reads needs its own check: one comparison for
+    // both, while the room lasts.
     const size_t safe = size > kLongestElement ? size - kLongestElement : 0;
-    while (out <= last && pos < safe && text[pos] != '\r') {
-      if (TranslateElement<false>(text, size, pos, out, rest, defaults, report,
-                                  notePlaces) < 0) {
-        read.ok = false;
-        break;
+    while (step == Step::kRead && out <= last && pos < safe) {
+      const size_t stop = std::min(
+          safe,
+          pos + static_cast<size_t>(last - out) / (kMaxNoteBytes / 2) + 1);
+      while (pos < stop && (step = TranslateElement<false>(
+                                text, size, pos, out, rest, defaults, report,
+                                notePlaces)) == Step::kRead) {
       }
     }
-    while (read.ok && out <= last && pos < size && text[pos] != '\r') {
-      if (TranslateElement<true>(text, size, pos, out, rest, defaults, report,
-                                 notePlaces) < 0) {
-        read.ok = false;
-        break;
-      }
+    while (step == Step::kRead && out <= last && pos < size &&
+           (step = TranslateElement<true>(text, size, pos, out, rest, defaults,
+                                          report, notePlaces)) == Step::kRead) {
     }
-    if (!read.ok)
+    if (step == Step::kUnwritable) {
+      read.ok = false;
       read.error = WhyUnwritable(text, size, pos, defaults, rest);
+    }
     CONV_EXPECT(out <= track.data() + track.size());
     used = static_cast<size_t>(out - track.data());
   }
