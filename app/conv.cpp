@@ -292,18 +292,27 @@ int main(int argc, char** argv) {
   outName += toText ? "TXT" : "MID";
   if (toText)
     return ListAndWriteTune(data, in, outName, arguments, extension);
-  Conversion conversion = ConvertRingtone(
-      data.data(), data.size(), {.adviseLargeBuffer = AdviseLargeBuffer});
+  // The file is written as it is made, so that a large one is never held
+  // whole; it takes its name only once all is well. A file that cannot be
+  // started is reported after what the conversion has to say.
+  FileBeingMade out{StartNewFile(outName), {}};
+  const FileSink sink = SinkInto(out);
+  Conversion conversion =
+      ConvertRingtone(data.data(), data.size(),
+                      {.adviseLargeBuffer = AdviseLargeBuffer, .sink = &sink});
+  Settle(out);
   Print(Announce(in, outName, conversion.messages));
-  if (!conversion.ok)
+  if (!conversion.ok) {
+    Drop(out.file);
     return Fail(std::string(in) + ": " + conversion.error);
-  if (IsOthersMidi(outName))
+  }
+  if (IsOthersMidi(outName)) {
+    Drop(out.file);
     return Fail(outName +
                 ": not replaced: a MIDI file that conv did not write, such "
                 "as your own piece; move it away to write the ringtone's");
-  WriteResult written = WriteFileAtomic(
-      outName, {{conversion.header.data(), conversion.header.size()},
-                {conversion.track.data(), conversion.track.size()}});
+  }
+  WriteResult written = PutInPlace(out.file);
   if (!written.ok)
     return Fail(outName + ": " + written.error);
   return Finish(0, WarningLines(data, in, conversion.warnings,

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include <sys/stat.h>
 
@@ -14,7 +15,42 @@ std::string ErrorText(int number) {
   return std::strerror(number);
 }
 
+// Stretches smaller than this are written at once: a thread costs more
+// than writing them.
+constexpr size_t kWrittenAside = 256 << 10;
+
+void AppendToFile(void* context, const uint8_t* data, size_t size) {
+  auto& out = *static_cast<FileBeingMade*>(context);
+  Settle(out);  // one stretch at a time, in order
+  if (size >= kWrittenAside) {
+    try {
+      out.writing =
+          std::thread([&out, data, size] { Append(out.file, data, size); });
+      return;
+    } catch (const std::system_error&) {
+      // No thread to be had: written here instead.
+    }
+  }
+  Append(out.file, data, size);
+}
+
+void WriteIntoFile(void* context, size_t offset, const uint8_t* data,
+                   size_t size) {
+  auto& out = *static_cast<FileBeingMade*>(context);
+  Settle(out);
+  WriteAt(out.file, offset, data, size);
+}
+
 }  // namespace
+
+FileSink SinkInto(FileBeingMade& out) {
+  return {AppendToFile, WriteIntoFile, &out};
+}
+
+void Settle(FileBeingMade& out) {
+  if (out.writing.joinable())
+    out.writing.join();
+}
 
 bool PathExists(const char* name) {
   struct stat status;

@@ -5,7 +5,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#include "platform/write.h"
+#include "ringtone/ringtone.h"
 
 // True if something, a file or a folder, exists under `name`.
 [[nodiscard]] bool PathExists(const char* name);
@@ -30,3 +34,16 @@ struct LoadedFile {
 // True if `a` and `b` are equal when the ASCII letters A to Z are taken as
 // their lower-case forms.
 [[nodiscard]] bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
+// A new file a conversion writes as it makes it: each large stretch is
+// written while the conversion makes the next, on a second core.
+struct FileBeingMade {
+  NewFile file;
+  std::thread writing;  // writing the last stretch handed out, if any
+};
+
+// The sink that writes into `out`.
+[[nodiscard]] FileSink SinkInto(FileBeingMade& out);
+
+// Waits until all that was handed to the sink is written.
+void Settle(FileBeingMade& out);

@@ -57,6 +57,14 @@ FILE* CreateTemporary(const std::string& folder, std::string& tempName) {
   return nullptr;
 }
 
+// Positions in files past 2 GB, which a long cannot hold everywhere.
+int64_t Tell(FILE* file) {
+  return _ftelli64(file);
+}
+int Seek(FILE* file, int64_t offset) {
+  return _fseeki64(file, offset, SEEK_SET);
+}
+
 bool ReplaceFile(const std::string& from, const std::string& to) {
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
     return true;
@@ -95,6 +103,13 @@ FILE* CreateTemporary(const std::string& folder, std::string& tempName) {
     errno = saved;
   }
   return file;
+}
+
+int64_t Tell(FILE* file) {
+  return ftello(file);
+}
+int Seek(FILE* file, int64_t offset) {
+  return fseeko(file, static_cast<off_t>(offset), SEEK_SET);
 }
 
 bool ReplaceFile(const std::string& from, const std::string& to) {
@@ -141,32 +156,70 @@ void AdviseLargeBuffer(void* data, size_t size) {
 #endif
 }
 
-WriteResult WriteFileAtomic(const std::string& name,
-                            std::initializer_list<Block> blocks,
-                            Existing existing) {
-  std::string tempName;
-  FILE* file = CreateTemporary(FolderOf(name), tempName);
-  if (file == nullptr)
-    return {false, false, std::strerror(errno)};
-  int failure = 0;
+NewFile StartNewFile(const std::string& name) {
+  NewFile file;
+  file.name = name;
+  file.file = CreateTemporary(FolderOf(name), file.tempName);
+  if (file.file == nullptr)
+    file.failure = errno ? errno : EIO;
+  return file;
+}
+
+void Append(NewFile& file, const uint8_t* data, size_t size) {
+  if (file.failure != 0)
+    return;
   errno = 0;
-  for (const Block& block : blocks) {
-    if (failure == 0 &&
-        std::fwrite(block.data, 1, block.size, file) != block.size)
-      failure = errno ? errno : EIO;
-  }
-  if (failure == 0 && std::fflush(file) != 0)
+  if (std::fwrite(data, 1, size, file.file) != size)
+    file.failure = errno ? errno : EIO;
+}
+
+void WriteAt(NewFile& file, size_t offset, const uint8_t* data, size_t size) {
+  if (file.failure != 0)
+    return;
+  errno = 0;
+  int64_t end = Tell(file.file);
+  if (end < 0 || offset + size > static_cast<uint64_t>(end) ||
+      Seek(file.file, static_cast<int64_t>(offset)) != 0 ||
+      std::fwrite(data, 1, size, file.file) != size ||
+      Seek(file.file, end) != 0)
+    file.failure = errno ? errno : EINVAL;
+}
+
+void Drop(NewFile& file) {
+  if (file.file == nullptr)
+    return;
+  (void)std::fclose(file.file);  // its bytes are not wanted
+  file.file = nullptr;
+  (void)std::remove(file.tempName.c_str());
+}
+
+WriteResult PutInPlace(NewFile& file, Existing existing) {
+  if (file.file == nullptr)
+    return {false, false, std::strerror(file.failure)};
+  int failure = file.failure;
+  errno = 0;
+  if (failure == 0 && std::fflush(file.file) != 0)
     failure = errno ? errno : EIO;
-  if (std::fclose(file) != 0 && failure == 0)
+  if (std::fclose(file.file) != 0 && failure == 0)
     failure = errno ? errno : EIO;
+  file.file = nullptr;
   if (failure == 0 &&
-      !(existing == Existing::kKeep ? MoveToNewName(tempName, name)
-                                    : ReplaceFile(tempName, name)))
+      !(existing == Existing::kKeep ? MoveToNewName(file.tempName, file.name)
+                                    : ReplaceFile(file.tempName, file.name)))
     failure = errno ? errno : EIO;
   if (failure != 0) {
     // The first failure is the one worth reporting.
-    (void)std::remove(tempName.c_str());
+    (void)std::remove(file.tempName.c_str());
     return {false, failure == EEXIST, std::strerror(failure)};
   }
   return {true, false, ""};
+}
+
+WriteResult WriteFileAtomic(const std::string& name,
+                            std::initializer_list<Block> blocks,
+                            Existing existing) {
+  NewFile file = StartNewFile(name);
+  for (const Block& block : blocks)
+    Append(file, block.data, block.size);
+  return PutInPlace(file, existing);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 
@@ -40,3 +41,22 @@ struct WriteResult {
 [[nodiscard]] WriteResult WriteFileAtomic(
     const std::string& name, std::initializer_list<Block> blocks,
     Existing existing = Existing::kReplace);
+
+// The same, for a file written as it is made: a new file in the folder of
+// `name`, filled by Append and WriteAt, then put in place by PutInPlace or
+// dropped by Drop. Once a step fails, the later ones do nothing, and
+// PutInPlace reports that first failure.
+struct NewFile {
+  std::string name;      // the name it will take
+  std::string tempName;  // the name it is written under
+  std::FILE* file = nullptr;
+  int failure = 0;  // errno of the first failure, or 0
+};
+[[nodiscard]] NewFile StartNewFile(const std::string& name);
+void Append(NewFile& file, const uint8_t* data, size_t size);
+// Writes over bytes already appended, `offset` bytes from the start.
+void WriteAt(NewFile& file, size_t offset, const uint8_t* data, size_t size);
+[[nodiscard]] WriteResult PutInPlace(NewFile& file,
+                                     Existing existing = Existing::kReplace);
+// Removes what was written; nothing takes the name.
+void Drop(NewFile& file);

@@ -36,6 +36,41 @@ TEST_F(AtomicWrite, FailedWriteLeavesNothingBehind) {
   EXPECT_EQ("No such file or directory", written.error);
 }
 
+// A file written as it is made: appended, patched where already written,
+// then put in place; or dropped; a patch past its end is a failure that
+// leaves nothing behind.
+TEST_F(AtomicWrite, WritesAFileAsItIsMade) {
+  std::vector<uint8_t> head = BytesOf("MThd...."), body = BytesOf("notes"),
+                       length = BytesOf("0005");
+  NewFile file = StartNewFile(Path("made.MID"));
+  Append(file, head.data(), head.size());
+  Append(file, body.data(), body.size());
+  WriteAt(file, 4, length.data(), length.size());
+  Append(file, body.data(), 1);
+  WriteResult written = PutInPlace(file);
+  ASSERT_TRUE(written.ok) << written.error;
+  EXPECT_EQ("MThd0005notesn", ReadFile("made.MID"));
+
+  NewFile dropped = StartNewFile(Path("dropped.MID"));
+  Append(dropped, head.data(), head.size());
+  Drop(dropped);
+
+  NewFile patchedPastTheEnd = StartNewFile(Path("past.MID"));
+  Append(patchedPastTheEnd, head.data(), head.size());
+  WriteAt(patchedPastTheEnd, 6, length.data(), length.size());
+  Append(patchedPastTheEnd, body.data(), body.size());
+  written = PutInPlace(patchedPastTheEnd);
+  EXPECT_FALSE(written.ok);
+  EXPECT_EQ("Invalid argument", written.error);
+  EXPECT_EQ("made.MID", Listing());
+
+  NewFile nowhere = StartNewFile(Path("no/such/folder/out.MID"));
+  Append(nowhere, head.data(), head.size());
+  written = PutInPlace(nowhere);
+  EXPECT_FALSE(written.ok);
+  EXPECT_EQ("No such file or directory", written.error);
+}
+
 // A name already taken keeps what it names: a file, a folder, a link to the
 // user's file under other letters (as a file system that ignores case
 // shows song.txt when song.TXT is asked for), even a link to nothing.

@@ -92,9 +92,11 @@ void StartTrack(uint32_t tempo, TrackBytes& track) {
   PutBigEndian(tempo, 3, cursor);
 }
 
-// Ends the track after `rest` ticks and stores its length. Returns why it
-// cannot be, or "".
-std::string EndTrack(uint64_t rest, TrackBytes& track) {
+// Ends the track after `rest` ticks and stores its length, counting the
+// bytes handed out before those of track[from, end). Returns why it cannot
+// be, or "".
+std::string EndTrack(uint64_t rest, uint64_t handedOut, size_t from,
+                     TrackBytes& track) {
   if (rest > kMaxVarLen)
     return RestTooLong(rest);
   size_t used = track.size();
@@ -107,12 +109,28 @@ std::string EndTrack(uint64_t rest, TrackBytes& track) {
   *cursor++ = 0;
   CONV_EXPECT(cursor <= track.data() + track.size());
   track.resize(static_cast<size_t>(cursor - track.data()));
-  uint64_t trackLength = track.size() - kChunkFrameSize;
+  uint64_t trackLength = handedOut + (track.size() - from) - kChunkFrameSize;
   if (trackLength > std::numeric_limits<uint32_t>::max())
     return "the ringtone is too long for a MIDI track";
-  cursor = track.data() + 4;
-  PutBigEndian(static_cast<uint32_t>(trackLength), 4, cursor);
+  if (handedOut == 0) {
+    cursor = track.data() + 4;
+    PutBigEndian(static_cast<uint32_t>(trackLength), 4, cursor);
+  }
   return "";
+}
+
+// Hands track[from, end) to the sink, then the track's length, which
+// belongs in the track chunk's frame, behind the header chunk.
+void HandOut(const FileSink& sink, uint64_t handedOut, size_t from,
+             TrackBytes& track) {
+  size_t held = track.size() - from;
+  sink.append(sink.context, track.data() + from, held);
+  uint8_t length[4];
+  uint8_t* cursor = length;
+  PutBigEndian(static_cast<uint32_t>(handedOut + held - kChunkFrameSize), 4,
+               cursor);
+  sink.writeAt(sink.context, kHeaderChunkSize + 4, length, sizeof length);
+  track.clear();
 }
 
 // Keeps the warnings of `report` that are heard: what is said of the
@@ -182,12 +200,21 @@ Conversion ConvertRingtone(const uint8_t* text, size_t size,
                      result.messages);
   size_t notes = settings.end + 1;
   result.header = HeaderChunk();
+  const FileSink* sink = options.sink;
+  if (sink != nullptr) {
+    sink->append(sink->context, result.header.data(), result.header.size());
+    result.header.clear();
+  }
 
   // A note element takes at least two bytes of text and at most
   // kMaxNoteBytes of track, so with this much room reserved the track never
-  // moves while it grows. Untouched room costs no memory.
+  // moves while it grows; with a sink, no more than its two halves are ever
+  // held. Untouched room costs no memory.
   TrackBytes& track = result.track;
-  track.reserve(kTrackStartSize + (size / 2 + 1) * kMaxNoteBytes + kTrackBlock);
+  size_t room = kTrackStartSize + (size / 2 + 1) * kMaxNoteBytes + kTrackBlock;
+  if (sink != nullptr && room > kSinkStretch)
+    room = 2 * kSinkHalf;
+  track.reserve(room);
   if (options.adviseLargeBuffer != nullptr)
     options.adviseLargeBuffer(track.data(), track.capacity());
   const uint8_t* reserved = track.data();
@@ -195,19 +222,24 @@ Conversion ConvertRingtone(const uint8_t* text, size_t size,
 
   NoteDefaults defaults{kWholeNoteTicks / static_cast<uint32_t>(length),
                         settings.defaultOctave};
-  NotesRead read = TranslateNotes(text, size, notes, defaults, track, report,
-                                  options.notePlaces ? &result.notes : nullptr);
+  NotesRead read =
+      TranslateNotes(text, size, notes, defaults, track, report,
+                     options.notePlaces ? &result.notes : nullptr, sink);
   if (!read.ok) {
     result.error = read.error;
     return result;
   }
   if (report != nullptr)
-    KeepWhatIsHeard(*report, notes, read, defaults,
-                    track.size() == kTrackStartSize);
-  result.error = EndTrack(read.pendingRest, track);
+    KeepWhatIsHeard(
+        *report, notes, read, defaults,
+        read.handedOut + (track.size() - read.heldFrom) == kTrackStartSize);
+  result.error =
+      EndTrack(read.pendingRest, read.handedOut, read.heldFrom, track);
   if (!result.error.empty())
     return result;
   CONV_EXPECT(track.data() == reserved);
+  if (sink != nullptr)
+    HandOut(*sink, read.handedOut, read.heldFrom, track);
   result.ok = true;
   if (report != nullptr) {
     result.warnings = InTextOrder(std::move(collected.warnings));

@@ -161,6 +161,9 @@ TEST(ConvertRingtone, LongRingtonesFillOneGrowingTrack) {
        "83 60 90 49 64 82 68 80 49 64", "83 60 FF 2F 00"},
       {"c,", 40000, "00 90 3C 64 83 60 80 3C 64", "00 90 3C 64 83 60 80 3C 64",
        "00 FF 2F 00"},
+      // Written as it is made, the track goes out in several stretches.
+      {"c,", 400000, "00 90 3C 64 83 60 80 3C 64", "00 90 3C 64 83 60 80 3C 64",
+       "00 FF 2F 00"},
   };
   for (const auto& c : cases) {
     std::string notes;

@@ -149,7 +149,8 @@ ElementRead TranslateOneElement(const uint8_t* text, size_t size, size_t pos,
 
 NotesRead TranslateNotes(const uint8_t* text, size_t size, size_t pos,
                          NoteDefaults defaults, TrackBytes& track,
-                         Report* report, std::vector<TextSpan>* notePlaces) {
+                         Report* report, std::vector<TextSpan>* notePlaces,
+                         const FileSink* sink) {
   NotesRead read;
   if (report != nullptr)
     report->defaults = defaults;
@@ -188,6 +189,14 @@ NotesRead TranslateNotes(const uint8_t* text, size_t size, size_t pos,
     }
     CONV_EXPECT(out <= track.data() + track.size());
     used = static_cast<size_t>(out - track.data());
+    if (sink != nullptr && used - read.heldFrom >= kSinkStretch) {
+      sink->append(sink->context, track.data() + read.heldFrom,
+                   used - read.heldFrom);
+      read.handedOut += used - read.heldFrom;
+      // The other half next, so that the sink may still be writing this one.
+      read.heldFrom = read.heldFrom == 0 ? kSinkHalf : 0;
+      used = read.heldFrom;
+    }
   }
   track.resize(used);
   read.pendingRest = rest;

@@ -24,6 +24,14 @@ constexpr size_t kMaxNoteBytes = 12;
 // The track grows by up to this much at a time.
 constexpr size_t kTrackBlock = 1 << 16;
 
+// How much of the track is held before it goes to a sink: large enough
+// that each write is worth its call, small enough to stay in the cache.
+constexpr size_t kSinkStretch = 1 << 20;
+
+// With a sink, the track is held in two halves taken in turn, each with
+// room for a stretch, the block that ends it, and the track's start or end.
+constexpr size_t kSinkHalf = kSinkStretch + kTrackBlock + 64;
+
 // Pitch offsets within an octave, indexed by (letter - 'a') * 2 + sharp.
 extern const int32_t kNoteOffsets[16];
 
@@ -127,6 +135,8 @@ struct NotesRead {
   std::string error;         // why the notes cannot be written, when !ok
   uint64_t pendingRest = 0;  // rest ticks not yet put in front of an event
   size_t end = 0;            // where the notes ended
+  uint64_t handedOut = 0;    // bytes of the track handed to the sink
+  size_t heldFrom = 0;       // where in `track` the bytes not handed out begin
 };
 
 // Whether any note of text[from, to) is played in the default octave, and
@@ -143,11 +153,14 @@ struct DefaultsUsed {
 // carriage return that ends it (one where an element would begin) or the
 // end of the data, appending their events to `track`. With a report, warns
 // where an element plays otherwise than written; with `notePlaces`, records
-// where each written note stands.
+// where each written note stands; with a sink, hands it each stretch of the
+// track of kSinkStretch bytes or more, in the halves of kSinkHalf bytes of
+// `track` in turn.
 [[nodiscard]] NotesRead TranslateNotes(const uint8_t* text, size_t size,
                                        size_t pos, NoteDefaults defaults,
                                        TrackBytes& track, Report* report,
-                                       std::vector<TextSpan>* notePlaces);
+                                       std::vector<TextSpan>* notePlaces,
+                                       const FileSink* sink);
 
 // One element at text[pos] (a note, a pause, or a byte that is neither),
 // as the loop of TranslateNotes translates it: writes a note's two events

@@ -40,6 +40,19 @@ struct GrowWithoutZeroing : std::allocator<T> {
 // The bytes of the track chunk.
 using TrackBytes = std::vector<uint8_t, GrowWithoutZeroing<uint8_t>>;
 
+// Where a conversion hands the file's bytes as it makes them, so that no
+// more than two stretches of a large track are ever held: `append` takes
+// the header chunk, then the track in order; `writeAt` then puts the
+// track's length, known only at its end, at the offset given. The bytes
+// handed to `append` stay as they are until its next call or the end of
+// the conversion, so the sink may go on writing them meanwhile.
+struct FileSink {
+  void (*append)(void* context, const uint8_t* data, size_t size);
+  void (*writeAt)(void* context, size_t offset, const uint8_t* data,
+                  size_t size);
+  void* context;
+};
+
 // What is asked of a conversion beside the file.
 struct ConvertOptions {
   bool warnings = true;     // collect the warnings
@@ -47,6 +60,10 @@ struct ConvertOptions {
   // Told of the track's room once it is reserved, where the system can be
   // asked to back a large buffer with large pages.
   void (*adviseLargeBuffer)(void* data, size_t size) = nullptr;
+  // Where the file goes as it is made; a conversion that succeeds then
+  // holds none of its bytes. One that fails may have handed out some: they
+  // are the caller's to drop.
+  const FileSink* sink = nullptr;
 };
 
 // What converting one ringtone text gives. On failure `messages` holds what
@@ -55,8 +72,8 @@ struct Conversion {
   bool ok = false;
   std::string error;              // why nothing can be written, when !ok
   std::string messages;           // the "Name:" and "BPM:" lines
-  std::vector<uint8_t> header;    // the 14-byte header chunk
-  TrackBytes track;               // the whole track chunk
+  std::vector<uint8_t> header;    // the 14-byte header chunk, without a sink
+  TrackBytes track;               // the whole track chunk, without a sink
   std::vector<Warning> warnings;  // in the order of their first places
   uint64_t warningsLeftOut = 0;   // places of warnings past kMaxWarnings
   std::vector<TextSpan> notes;    // each written note's element, in order

@@ -1,19 +1,52 @@
 #pragma once
 
 // Converting a ringtone in a test: with warnings collected and without,
-// which must build the same.
+// and into a sink as the program writes a file, which must all build the
+// same.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ringtone/ringtone.h"
 
+// A file as a conversion hands it to a sink, which also checks the sink's
+// promise: each stretch handed out stays as it was until the next one is.
+struct SunkFile {
+  std::vector<uint8_t> bytes;
+  const uint8_t* last = nullptr;  // the stretch handed out last
+  std::vector<uint8_t> lastCopy;
+  bool kept = true;  // every stretch stayed as it was while it had to
+};
+
+inline void CheckLastKept(SunkFile& file) {
+  if (file.last != nullptr &&
+      std::memcmp(file.last, file.lastCopy.data(), file.lastCopy.size()) != 0)
+    file.kept = false;
+}
+
+inline void SinkAppend(void* context, const uint8_t* data, size_t size) {
+  auto& file = *static_cast<SunkFile*>(context);
+  CheckLastKept(file);
+  file.last = data;
+  file.lastCopy.assign(data, data + size);
+  file.bytes.insert(file.bytes.end(), data, data + size);
+}
+
+inline void SinkWriteAt(void* context, size_t offset, const uint8_t* data,
+                        size_t size) {
+  auto& file = *static_cast<SunkFile*>(context);
+  CheckLastKept(file);
+  ASSERT_LE(offset + size, file.bytes.size()) << "written past the end";
+  std::memcpy(file.bytes.data() + offset, data, size);
+}
+
 // Converts `data` (an exact-size copy of the text, so that the address
-// sanitizer sees any read past it) both ways, expecting the same file,
-// messages and error, and no warnings when none are asked for. Returns the
-// conversion that collected warnings.
+// sanitizer sees any read past it) both ways and into a sink, expecting the
+// same file, messages and error, and no warnings when none are asked for.
+// Returns the conversion that collected warnings.
 inline Conversion ConvertBothWays(const std::vector<uint8_t>& data) {
   Conversion c = ConvertRingtone(data.data(), data.size());
   Conversion plain =
@@ -24,5 +57,24 @@ inline Conversion ConvertBothWays(const std::vector<uint8_t>& data) {
               c.error == plain.error)
       << text.substr(0, 80);
   EXPECT_TRUE(plain.warnings.empty()) << text.substr(0, 80);
+
+  SunkFile file;
+  const FileSink sink{SinkAppend, SinkWriteAt, &file};
+  Conversion sunk = ConvertRingtone(data.data(), data.size(),
+                                    {.warnings = false, .sink = &sink});
+  CheckLastKept(file);
+  EXPECT_TRUE(file.kept) << "a stretch changed while the sink held it: "
+                         << text.substr(0, 80);
+  EXPECT_TRUE(sunk.ok == c.ok && sunk.messages == c.messages &&
+              sunk.error == c.error)
+      << text.substr(0, 80);
+  if (c.ok) {
+    EXPECT_TRUE(sunk.header.empty() && sunk.track.empty())
+        << "bytes held back from the sink: " << text.substr(0, 80);
+    std::vector<uint8_t> whole = c.header;
+    whole.insert(whole.end(), c.track.begin(), c.track.end());
+    EXPECT_TRUE(file.bytes == whole)
+        << "the sink's file differs: " << text.substr(0, 80);
+  }
   return c;
 }
