@@ -147,7 +147,24 @@ def main():
     report("2. listing 2,000,000 events and writing their ringtone, time / midicsv's",
            ours / midicsv, 0.07, f"{ours * 1000:.1f} ms vs {midicsv * 1000:.1f} ms")
 
-    # 3. Converting 64 MB of notes into a folder without the output.
+    # 3. Converting 16 MB of notes into a folder without the output, against
+    # cp of the output: the median and the fastest of 21 runs each.
+    ring16 = path("ring16.txt")
+    if not os.path.exists(ring16):
+        generate.ringtone(16 * MB, ring16)
+    remove("ring16.MID")
+    subprocess.run([conv, ring16], stdout=subprocess.DEVNULL, check=True)
+    shutil.copy(path("ring16.MID"), path("ring16.keep"))
+    commands = [f"{conv} {ring16}", f"cp {path('ring16.keep')} {path('copy.MID')}"]
+    steps = [f"rm -f {path('ring16.MID')}", f"rm -f {path('copy.MID')}"]
+    ours, copy = mean_times(commands, prepare=steps, runs=21, statistic="median")
+    fastest, fastest_copy = mean_times(commands, prepare=steps, runs=21, statistic="min")
+    report("3. converting 16 MB, median time / cp of the output", ours / copy, 3,
+           f"{ours * 1000:.1f} ms vs {copy * 1000:.1f} ms; fastest "
+           f"{fastest * 1000:.1f} ms vs {fastest_copy * 1000:.1f} ms, "
+           f"{fastest / fastest_copy:.2f} x cp")
+
+    # 3a. Converting 64 MB of notes into a folder without the output.
     big = path("ring64.txt")
     if not os.path.exists(big):
         generate.ringtone(64 * MB, big)
