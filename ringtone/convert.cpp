@@ -120,17 +120,20 @@ std::string EndTrack(uint64_t rest, uint64_t handedOut, size_t from,
 }
 
 // Hands track[from, end) to the sink, then the track's length, which
-// belongs in the track chunk's frame, behind the header chunk.
+// belongs in the track chunk's frame, behind the header chunk. A track that
+// goes out whole already holds its length.
 void HandOut(const FileSink& sink, uint64_t handedOut, size_t from,
              TrackBytes& track) {
   size_t held = track.size() - from;
   sink.append(sink.context, track.data() + from, held);
+  track.clear();
+  if (handedOut == 0)
+    return;
   uint8_t length[4];
   uint8_t* cursor = length;
   PutBigEndian(static_cast<uint32_t>(handedOut + held - kChunkFrameSize), 4,
                cursor);
   sink.writeAt(sink.context, kHeaderChunkSize + 4, length, sizeof length);
-  track.clear();
 }
 
 // Keeps the warnings of `report` that are heard: what is said of the

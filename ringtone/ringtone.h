@@ -43,7 +43,8 @@ using TrackBytes = std::vector<uint8_t, GrowWithoutZeroing<uint8_t>>;
 // Where a conversion hands the file's bytes as it makes them, so that no
 // more than two stretches of a large track are ever held: `append` takes
 // the header chunk, then the track in order; `writeAt` then puts the
-// track's length, known only at its end, at the offset given. The bytes
+// track's length, known only at its end, at the offset given, unless the
+// track went out in one piece that holds it. The bytes
 // handed to `append` stay as they are until its next call or the end of
 // the conversion, so the sink may go on writing them meanwhile.
 struct FileSink {

@@ -40,6 +40,10 @@ inline void SinkWriteAt(void* context, size_t offset, const uint8_t* data,
   auto& file = *static_cast<SunkFile*>(context);
   CheckLastKept(file);
   ASSERT_LE(offset + size, file.bytes.size()) << "written past the end";
+  // Each patch costs the file a seek there and back: one that changes
+  // nothing, as for a track that went out whole, is a cost for nothing.
+  EXPECT_NE(0, std::memcmp(file.bytes.data() + offset, data, size))
+      << "a patch that changes nothing";
   std::memcpy(file.bytes.data() + offset, data, size);
 }
 
