@@ -294,8 +294,9 @@ int main(int argc, char** argv) {
     return ListAndWriteTune(data, in, outName, arguments, extension);
   // The file is written as it is made, so that a large one is never held
   // whole; it takes its name only once all is well. A file that cannot be
-  // started is reported after what the conversion has to say.
-  FileBeingMade out{StartNewFile(outName), {}};
+  // written is reported after what the conversion has to say.
+  FileBeingMade out;
+  out.name = outName;
   const FileSink sink = SinkInto(out);
   Conversion conversion =
       ConvertRingtone(data.data(), data.size(),
@@ -303,16 +304,16 @@ int main(int argc, char** argv) {
   Settle(out);
   Print(Announce(in, outName, conversion.messages));
   if (!conversion.ok) {
-    Drop(out.file);
+    Drop(out);
     return Fail(std::string(in) + ": " + conversion.error);
   }
   if (IsOthersMidi(outName)) {
-    Drop(out.file);
+    Drop(out);
     return Fail(outName +
                 ": not replaced: a MIDI file that conv did not write, such "
                 "as your own piece; move it away to write the ringtone's");
   }
-  WriteResult written = PutInPlace(out.file);
+  WriteResult written = PutInPlace(out);
   if (!written.ok)
     return Fail(outName + ": " + written.error);
   return Finish(0, WarningLines(data, in, conversion.warnings,

@@ -15,13 +15,22 @@ std::string ErrorText(int number) {
   return std::strerror(number);
 }
 
-// Stretches smaller than this are written at once: a thread costs more
-// than writing them.
+// Stretches smaller than this are held or written at once: a thread costs
+// more than writing them.
 constexpr size_t kWrittenAside = 256 << 10;
 
 void AppendToFile(void* context, const uint8_t* data, size_t size) {
   auto& out = *static_cast<FileBeingMade*>(context);
   Settle(out);  // one stretch at a time, in order
+  if (out.file.file == nullptr && out.file.failure == 0) {
+    if (size < kWrittenAside) {
+      out.held.insert(out.held.end(), data, data + size);
+      return;
+    }
+    out.file = StartNewFile(out.name);
+    Append(out.file, out.held.data(), out.held.size());
+    out.held.clear();
+  }
   if (size >= kWrittenAside) {
     try {
       out.writing =
@@ -38,6 +47,11 @@ void WriteIntoFile(void* context, size_t offset, const uint8_t* data,
                    size_t size) {
   auto& out = *static_cast<FileBeingMade*>(context);
   Settle(out);
+  if (out.file.file == nullptr && out.file.failure == 0) {
+    if (offset + size <= out.held.size())
+      std::memcpy(out.held.data() + offset, data, size);
+    return;
+  }
   WriteAt(out.file, offset, data, size);
 }
 
@@ -50,6 +64,19 @@ FileSink SinkInto(FileBeingMade& out) {
 void Settle(FileBeingMade& out) {
   if (out.writing.joinable())
     out.writing.join();
+}
+
+WriteResult PutInPlace(FileBeingMade& out) {
+  Settle(out);
+  if (out.file.file == nullptr && out.file.failure == 0) {
+    return WriteFileAtomic(out.name, {{out.held.data(), out.held.size()}});
+  }
+  return PutInPlace(out.file);
+}
+
+void Drop(FileBeingMade& out) {
+  Settle(out);
+  Drop(out.file);
 }
 
 bool PathExists(const char* name) {

@@ -36,10 +36,14 @@ struct LoadedFile {
 [[nodiscard]] bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
 // A new file a conversion writes as it makes it: each large stretch is
-// written while the conversion makes the next, on a second core.
+// written while the conversion makes the next, on a second core. Small
+// pieces wait in memory, so that a small file, as most are, exists under
+// a temporary name only while it is put in place.
 struct FileBeingMade {
-  NewFile file;
-  std::thread writing;  // writing the last stretch handed out, if any
+  std::string name;           // the name it will take
+  NewFile file;               // started with the first large stretch
+  std::vector<uint8_t> held;  // what came before that
+  std::thread writing;        // writing the last stretch handed out, if any
 };
 
 // The sink that writes into `out`.
@@ -47,3 +51,10 @@ struct FileBeingMade {
 
 // Waits until all that was handed to the sink is written.
 void Settle(FileBeingMade& out);
+
+// Writes what is held, then puts the file in place of its name, as
+// WriteFileAtomic does.
+[[nodiscard]] WriteResult PutInPlace(FileBeingMade& out);
+
+// Drops the file; nothing takes its name.
+void Drop(FileBeingMade& out);

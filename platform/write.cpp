@@ -12,6 +12,7 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <signal.h>
 #include <unistd.h>
 #endif
 #ifdef __linux__
@@ -83,13 +84,60 @@ bool MoveToNewName(const std::string& from, const std::string& to) {
   return false;
 }
 
+// A temporary file is removed on a signal only on POSIX systems; Ctrl-C in
+// a Windows console stops the program without it.
+void ForgetPending() {}
+
 #else
+
+// A temporary file is removed when a signal stops the program while it is
+// being written, so that a run interrupted in a long conversion leaves
+// nothing behind. The handler may only do what is safe in a signal: the
+// name waits in a fixed buffer.
+char pendingName[4096];
+volatile sig_atomic_t namePending = 0;
+
+void RemovePendingAndStop(int signal) {
+  if (namePending != 0)
+    (void)unlink(pendingName);
+  // The action was reset to the default when the signal came: the
+  // program stops as it would have without the handler.
+  (void)raise(signal);
+}
+
+void RemoveOnSignal(const std::string& tempName) {
+  static bool installed = false;
+  if (!installed) {
+    installed = true;
+    for (int signal : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
+      struct sigaction old {};
+      // A signal the caller has the program ignore stays ignored.
+      if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+        continue;
+      struct sigaction action {};
+      action.sa_handler = RemovePendingAndStop;
+      action.sa_flags = SA_RESETHAND | SA_NODEFER;
+      sigemptyset(&action.sa_mask);
+      (void)sigaction(signal, &action, nullptr);
+    }
+  }
+  namePending = 0;
+  if (tempName.size() < sizeof pendingName) {
+    std::memcpy(pendingName, tempName.c_str(), tempName.size() + 1);
+    namePending = 1;
+  }
+}
+
+void ForgetPending() {
+  namePending = 0;
+}
 
 FILE* CreateTemporary(const std::string& folder, std::string& tempName) {
   tempName = folder + ".conv-XXXXXX";
   int fd = mkstemp(tempName.data());
   if (fd < 0)
     return nullptr;
+  RemoveOnSignal(tempName);
   // mkstemp makes the file private; give it the mode a newly created
   // output file would have.
   mode_t mask = umask(0);
@@ -100,6 +148,7 @@ FILE* CreateTemporary(const std::string& folder, std::string& tempName) {
     int saved = errno;
     close(fd);
     unlink(tempName.c_str());
+    ForgetPending();
     errno = saved;
   }
   return file;
@@ -191,6 +240,7 @@ void Drop(NewFile& file) {
   (void)std::fclose(file.file);  // its bytes are not wanted
   file.file = nullptr;
   (void)std::remove(file.tempName.c_str());
+  ForgetPending();
 }
 
 WriteResult PutInPlace(NewFile& file, Existing existing) {
@@ -207,9 +257,11 @@ WriteResult PutInPlace(NewFile& file, Existing existing) {
       !(existing == Existing::kKeep ? MoveToNewName(file.tempName, file.name)
                                     : ReplaceFile(file.tempName, file.name)))
     failure = errno ? errno : EIO;
+  if (failure != 0)
+    (void)std::remove(file.tempName.c_str());
+  ForgetPending();
   if (failure != 0) {
     // The first failure is the one worth reporting.
-    (void)std::remove(file.tempName.c_str());
     return {false, failure == EEXIST, std::strerror(failure)};
   }
   return {true, false, ""};

@@ -821,6 +821,45 @@ TEST_F(ConvPosix, FillingTheDiskLeavesTheOldFileAsItWas) {
   }
 }
 
+// A large ringtone is written while it is converted; stopped part way,
+// conv leaves the folder as it found it, and stops as the signal says.
+TEST_F(ConvPosix, AStoppedConversionLeavesNothingBehind) {
+  std::string text = "x:d=4,o=5,b=120:";
+  while (text.size() < 20u << 20)
+    text += "8c#.6,4p,16e,a,2g#5,32f,b.,1p,c8,d#,";
+  Write("big.txt", text);
+  Write("big.MID", "the previous conversion");
+  const std::string before = WorkListing();
+  const std::string program = Program(), work = Path("work");
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      if (chdir(work.c_str()) == 0 && null >= 0 && dup2(null, 1) >= 0 &&
+          dup2(null, 2) >= 0)
+        execl(program.c_str(), "conv", "big.txt", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // The signal comes once the temporary file is there.
+    bool seen = false, ended = false;
+    int status = 0;
+    while (!seen && !ended) {
+      for (const auto& entry : std::filesystem::directory_iterator(work))
+        seen = seen || entry.path().filename().string().starts_with(".conv-");
+      ended = !seen && waitpid(child, &status, WNOHANG) == child;
+    }
+    if (!ended) {
+      kill(child, signal);
+      waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(seen) << "no temporary file was seen: " << signal;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+    EXPECT_EQ(before, WorkListing()) << signal;
+    EXPECT_TRUE(Read("big.MID") == "the previous conversion") << signal;
+  }
+}
+
 TEST_F(ConvPosix, FailsWhenStandardOutputCannotBeWritten) {
   Write("tune.txt", kTuneText);
   std::vector<uint8_t> tune = Bytes(kTuneBytes);
