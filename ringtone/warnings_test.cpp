@@ -904,17 +904,17 @@ TEST(Warnings, KindsAtTheirLimits) {
        "1:7 upper-case-note: \"P\" is not played: notes are lower-case "
        "letters: write p\n"},
       // A note is offered as a fix only in the MIDI range: b-1 is below
-      // it, c0 its first note, g10 its last and a10 past it.
+      // it, c0 its first note, g10 its last and g#10 past it.
       {"x:o=-1:B,d5",
        "1:8 upper-case-note: \"B\" is not played: notes are lower-case "
        "letters\n"},
       {"x:o=0:C,d5",
        "1:7 upper-case-note: \"C\" is not played: notes are lower-case "
        "letters: write c\n"},
-      {"x:o=10:G,A,d5",
+      {"x:o=10:G,G#,d5",
        "1:8 upper-case-note: \"G\" is not played: notes are lower-case "
        "letters: write g\n"
-       "1:10 upper-case-note: \"A\" is not played: notes are lower-case "
+       "1:10 upper-case-note: \"G#\" is not played: notes are lower-case "
        "letters\n"},
       {"x:o=5:I,c",
        "1:7 not-a-note: \"I\" is not played: notes are a to h, and p is a "
