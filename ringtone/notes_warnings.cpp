@@ -375,7 +375,6 @@ void ReportMissingComma(Report& report, size_t start, const Element& e,
                           ": a ',' is missing before " +
                           QuotedText(report, split, end);
     int c = text[at];
-    std::string lost = QuotedText(report, at, at + 1);
     std::string after = HeardIn(text, report.size, at + 1, end, defaults);
     if (split != at) {
       message += ": " + QuotedText(report, start, at) + " plays " +

@@ -22,6 +22,8 @@
 
 namespace {
 
+using namespace std::literals;
+
 // The warnings of a ringtone, one line each: "LINE:COLUMN KIND: MESSAGE",
 // with " (N)" for N places of the same message, after checking that collecting
 // them leaves the conversion as it is without, and that each record's places
@@ -29,7 +31,7 @@ namespace {
 // what its message quotes first, the next line's excepted (it is told at the
 // line break before it), and a place of a warning about the settings ends
 // where they do: what a terminal marks under the line is what is meant.
-std::string WarningsFor(const std::string& text) {
+std::string WarningsFor(std::string_view text) {
   std::vector<uint8_t> data(text.begin(), text.end());
   Conversion c = ConvertBothWays(data);
   size_t settingsEnd = 0;
@@ -70,8 +72,9 @@ std::string WarningsFor(const std::string& text) {
   return lines;
 }
 
+// The text is a view so that a row may hold a NUL byte ("..."sv).
 struct Case {
-  const char* text;
+  std::string_view text;
   const char* lines;
 };
 
@@ -365,6 +368,20 @@ TEST(Warnings, QuoteBytesAsTheyCanBeSearchedFor) {
        "1:13 not-read: \"\\xed\\x9f\\xbf\" is not read\n"
        "1:17 not-read: \"\\xf0\\x90\\x80\\x80\" is not read\n"
        "1:22 not-read: \"\\xf4\\x8f\\xbf\\xbf\" is not read\n"},
+      // The last overlong forms of three and of four bytes.
+      {"x:o=5:c,\xe0\x9f\xbf,\xf0\x8f\xbf\xbf,d",
+       "1:9 not-read: \"\\xe0\" is not read\n"
+       "1:10 not-read: \"\\x9f\" is not read\n"
+       "1:11 not-read: \"\\xbf\" is not read (3)\n"
+       "1:13 not-read: \"\\xf0\" is not read\n"
+       "1:14 not-read: \"\\x8f\" is not read\n"},
+      // The last lead byte that starts no character, and the last ones of
+      // two and of three bytes.
+      {"x:o=5:c,\xc1\xbf,\xdf\xbf,\xef\xbf\xbf,d",
+       "1:9 not-read: \"\\xc1\" is not read\n"
+       "1:10 not-read: \"\\xbf\" is not read\n"
+       "1:12 not-read: \"\\xdf\\xbf\" is not read\n"
+       "1:15 not-read: \"\\xef\\xbf\\xbf\" is not read\n"},
       // The last control byte.
       {"x:o=5:c,\x1f,d", "1:9 not-read: \"\\x1f\" is not read\n"},
       // Also in what is missing; no fix is offered with a byte in it that
@@ -438,6 +455,10 @@ TEST(Warnings, CountLinesEndedByCarriageReturnLineFeedOrBoth) {
        "2:3 next-line-read: \"C\" on the next line is read as notes, but none "
        "of it plays: the notes go on after a line break\n"},
       {"x:o=5:c,\n\rd",
+       "2:1 notes-end-early: the notes end at this carriage return: \"d\" "
+       "after it is not read\n"},
+      // An empty line, after a note and its CR LF, ends the notes at its CR.
+      {"x:o=5:c\r\n\r\nd",
        "2:1 notes-end-early: the notes end at this carriage return: \"d\" "
        "after it is not read\n"},
       // Spaces and tabs on an empty line before the carriage return.
@@ -736,6 +757,9 @@ TEST(Warnings, NoneWhereNothingHeardDiffers) {
       // A number behind another byte than '=' is read as written.
       "x:d:8,o=5:c",
       "x:o=5,d_8:8c",
+      // Printable bytes where an element belongs are passed over as
+      // separators, up to '~', the last before 0x7F.
+      "x:o=5:c,~,d",
       // Only pauses: what notes would do is not heard.
       "x:o=0:p,4p",
       // A length of 1 is no default, where the settings are not as usual;
@@ -767,6 +791,12 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5,B=4:c",
        "1:7 setting-not-read: \"B=4\" is not read: keys are lower-case: it "
        "plays at 63 beats per minute, not 4: write b=4\n"},
+      {"x:o=5,B=60000000:c",
+       "1:7 setting-not-read: \"B=60000000\" is not read: keys are lower-case: "
+       "it plays at 63 beats per minute, not 60000000: write b=60000000\n"},
+      {"x:o=5,B=60000001:c",
+       "1:7 setting-not-read: \"B=60000001\" is not read: keys are lower-case: "
+       "it plays at 63 beats per minute, not 60000001\n"},
       {"x:o=5,D=64:c",
        "1:7 setting-not-read: \"D=64\" is not read: keys are lower-case: "
        "notes without a length last a quarter, not 30 ticks\n"},
@@ -791,10 +821,21 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5octave:c",
        "1:3 key-in-text: \"o=5octave\": every note without an octave digit "
        "is in octave 0 (MIDI 0 to 11), not 5: write o=5\n"},
+      // A NUL after a note or a pause is a byte like any other: the name of
+      // another ringtone starts with it, a comma is missing before it.
+      {"x:o=5:c6\0Next:d=4,o=5:e"sv,
+       "1:9 second-ringtone: \"\\x00Next:d=4,o=5:\" seems to start another "
+       "ringtone: its name and settings are read as notes of this one\n"},
+      {"x:o=5:c,p\0d"sv,
+       "1:9 missing-comma: \"p\\x00d\": a ',' is missing before \"\\x00d\", "
+       "which plays d5 for a quarter\n"},
       // F5 and above start no character.
       {"x:o=5:c,\xf5\x80,d",
        "1:9 not-read: \"\\xf5\" is not read\n"
        "1:10 not-read: \"\\x80\" is not read\n"},
+      {"x:o=5:c,\xf5\x80\x80\x80,d",
+       "1:9 not-read: \"\\xf5\" is not read\n"
+       "1:10 not-read: \"\\x80\" is not read (3)\n"},
       // A default length of one tick.
       {"x:o=5,d=1000:c",
        "1:7 odd-length: \"d=1000\": notes without a length last 1 tick, "
@@ -836,6 +877,11 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:c,64,d",
        "1:9 length-digit: \"64\" is not read: lengths are 1, 2, 4, 8, 16 or "
        "32\n"},
+      // Of 32 such digits, the letter after them is past what the message
+      // looks at: it is not said to be heard.
+      {"x:o=5:c,99999999999999999999999999999999d",
+       "1:9 length-digit: \"999999999999999999999999...\" is not read: "
+       "lengths are 1, 2, 4, 8, 16 or 32\n"},
       // A 3 as the last byte is a length of 3 too, not a cut-off 32.
       {"x:o=5:c,3",
        "1:9 length-of-3: \"3\" is not played: lengths are 1, 2, 4, 8, 16 or "
@@ -857,6 +903,19 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:P,c",
        "1:7 upper-case-note: \"P\" is not played: notes are lower-case "
        "letters: write p\n"},
+      // A note is offered as a fix only in the MIDI range: b-1 is below
+      // it, c0 its first note, g10 its last and g#10 past it.
+      {"x:o=-1:B,d5",
+       "1:8 upper-case-note: \"B\" is not played: notes are lower-case "
+       "letters\n"},
+      {"x:o=0:C,d5",
+       "1:7 upper-case-note: \"C\" is not played: notes are lower-case "
+       "letters: write c\n"},
+      {"x:o=10:G,G#,d5",
+       "1:8 upper-case-note: \"G\" is not played: notes are lower-case "
+       "letters: write g\n"
+       "1:10 upper-case-note: \"G#\" is not played: notes are lower-case "
+       "letters\n"},
       {"x:o=5:I,c",
        "1:7 not-a-note: \"I\" is not played: notes are a to h, and p is a "
        "pause\n"},
@@ -962,6 +1021,11 @@ TEST(Warnings, KindsAtTheirLimits) {
        "c flat, write b4\n"
        "1:13 flat: \"fb.\" plays f5 for a quarter, not e5 for a dotted "
        "quarter: a 'b' after a note is no flat: for f flat, write e.\n"},
+      // No fix where the length written with the flat warns itself.
+      {"x:o=5:31eb,c",
+       "1:7 length-of-3: \"31e\" plays e5 for a 32nd: lengths are 1, 2, 4, 8, "
+       "16 or 32\n"
+       "1:7 flat: \"31eb\" plays e5, not d#5: a 'b' after a note is no flat\n"},
       {"x:o=0:cb,c0",
        "1:3 octave-zero: \"o=0\": every note without an octave digit is in "
        "octave 0 (MIDI 0 to 11)\n"
@@ -1031,6 +1095,21 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5,bpm=90:c",
        "1:7 setting-not-read: \"bpm=90\" reads as b=0: it plays at 63 beats "
        "per minute, not 90: write b=90\n"},
+      // Letters from a to z and A to Z are the unit's, up to the '='.
+      {"x:o=5,bAaZz=90:c",
+       "1:7 setting-not-read: \"bAaZz=90\" reads as b=0: it plays at 63 "
+       "beats per minute, not 90: write b=90\n"},
+      // The bytes around those ranges are no letters: the unit ends there.
+      {"x:o=5,b@=90,d[=8:c",
+       "1:7 no-number: \"b@=90\" has no number: it plays at 63 beats per "
+       "minute\n"
+       "1:13 no-number: \"d[=8\" has no number: notes without a length last "
+       "a quarter\n"},
+      {"x:o=5,b`=90,d{=8:c",
+       "1:7 no-number: \"b`=90\" has no number: it plays at 63 beats per "
+       "minute\n"
+       "1:13 no-number: \"d{=8\" has no number: notes without a length last "
+       "a quarter\n"},
       // A second ringtone with settings of more than 32 bytes.
       {"x:o=5:c,Next:d=16,o=6,b=125,e=123456789012345:c",
        "1:9 second-ringtone: \"Next:d=16,o=6,b=125,e=12...\" seems to start "
@@ -1114,6 +1193,9 @@ TEST(Warnings, KindsAtTheirLimits) {
       {"x:o=5:c,8#,d",
        "1:9 lost-length: \"8#\" has no note or pause letter: it is not "
        "read\n"},
+      {"x:o=5:c,8\0d"sv,
+       "1:9 lost-length: \"8\\x00\" has no note or pause letter: it is not "
+       "read\n"},
       // The tempo at both ends of what a MIDI file holds, and past them.
       {"x:o=5,b=4,b=60000000:c",
        "1:11 repeated-key: b is given 2 times: the last, \"b=60000000\", "
@@ -1144,6 +1226,10 @@ TEST(Warnings, KindsAtTheirLimits) {
        "1:11 repeated-key: d is given 2 times: the last, \"d=5\", counts: "
        "notes without a length last 384 ticks\n"},
       // A key in capitals is not read, and not counted as given.
+      // A key given another value, then its first again: the values differ.
+      {"x:o=5,o=6,o=5:c",
+       "1:7 repeated-key: o is given 3 times: the last, \"o=5\", counts: "
+       "every note without an octave digit is in octave 5 (2)\n"},
       {"x:O=4,o=5,o=6:c",
        "1:11 repeated-key: o is given 2 times: the last, \"o=6\", counts: "
        "every note without an octave digit is in octave 6\n"},
