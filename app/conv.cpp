@@ -301,7 +301,6 @@ int main(int argc, char** argv) {
   Conversion conversion =
       ConvertRingtone(data.data(), data.size(),
                       {.adviseLargeBuffer = AdviseLargeBuffer, .sink = &sink});
-  Settle(out);
   Print(Announce(in, outName, conversion.messages));
   if (!conversion.ok) {
     Drop(out);

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 #include <sys/stat.h>
 
@@ -15,15 +14,13 @@ std::string ErrorText(int number) {
   return std::strerror(number);
 }
 
-// Stretches smaller than this are held or written at once: a thread costs
-// more than writing them.
-constexpr size_t kWrittenAside = 256 << 10;
+// Stretches smaller than this are held until a larger one comes.
+constexpr size_t kWorthAFile = 256 << 10;
 
 void AppendToFile(void* context, const uint8_t* data, size_t size) {
   auto& out = *static_cast<FileBeingMade*>(context);
-  Settle(out);  // one stretch at a time, in order
   if (out.file.file == nullptr && out.file.failure == 0) {
-    if (size < kWrittenAside) {
+    if (size < kWorthAFile) {
       out.held.insert(out.held.end(), data, data + size);
       return;
     }
@@ -31,22 +28,12 @@ void AppendToFile(void* context, const uint8_t* data, size_t size) {
     Append(out.file, out.held.data(), out.held.size());
     out.held.clear();
   }
-  if (size >= kWrittenAside) {
-    try {
-      out.writing =
-          std::thread([&out, data, size] { Append(out.file, data, size); });
-      return;
-    } catch (const std::system_error&) {
-      // No thread to be had: written here instead.
-    }
-  }
   Append(out.file, data, size);
 }
 
 void WriteIntoFile(void* context, size_t offset, const uint8_t* data,
                    size_t size) {
   auto& out = *static_cast<FileBeingMade*>(context);
-  Settle(out);
   if (out.file.file == nullptr && out.file.failure == 0) {
     if (offset + size <= out.held.size())
       std::memcpy(out.held.data() + offset, data, size);
@@ -61,13 +48,7 @@ FileSink SinkInto(FileBeingMade& out) {
   return {AppendToFile, WriteIntoFile, &out};
 }
 
-void Settle(FileBeingMade& out) {
-  if (out.writing.joinable())
-    out.writing.join();
-}
-
 WriteResult PutInPlace(FileBeingMade& out) {
-  Settle(out);
   if (out.file.file == nullptr && out.file.failure == 0) {
     return WriteFileAtomic(out.name, {{out.held.data(), out.held.size()}});
   }
@@ -75,7 +56,6 @@ WriteResult PutInPlace(FileBeingMade& out) {
 }
 
 void Drop(FileBeingMade& out) {
-  Settle(out);
   Drop(out.file);
 }
 

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/write.h"
@@ -35,22 +34,17 @@ struct LoadedFile {
 // their lower-case forms.
 [[nodiscard]] bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
-// A new file a conversion writes as it makes it: each large stretch is
-// written while the conversion makes the next, on a second core. Small
-// pieces wait in memory, so that a small file, as most are, exists under
-// a temporary name only while it is put in place.
+// A new file a conversion writes as it makes it. Small pieces wait in
+// memory until a large stretch comes, so that a small file, as most are,
+// exists under a temporary name only while it is put in place.
 struct FileBeingMade {
   std::string name;           // the name it will take
   NewFile file;               // started with the first large stretch
   std::vector<uint8_t> held;  // what came before that
-  std::thread writing;        // writing the last stretch handed out, if any
 };
 
 // The sink that writes into `out`.
 [[nodiscard]] FileSink SinkInto(FileBeingMade& out);
-
-// Waits until all that was handed to the sink is written.
-void Settle(FileBeingMade& out);
 
 // Writes what is held, then puts the file in place of its name, as
 // WriteFileAtomic does.

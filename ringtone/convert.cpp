@@ -93,10 +93,8 @@ void StartTrack(uint32_t tempo, TrackBytes& track) {
 }
 
 // Ends the track after `rest` ticks and stores its length, counting the
-// bytes handed out before those of track[from, end). Returns why it cannot
-// be, or "".
-std::string EndTrack(uint64_t rest, uint64_t handedOut, size_t from,
-                     TrackBytes& track) {
+// bytes of it handed out before. Returns why it cannot be, or "".
+std::string EndTrack(uint64_t rest, uint64_t handedOut, TrackBytes& track) {
   if (rest > kMaxVarLen)
     return RestTooLong(rest);
   size_t used = track.size();
@@ -109,7 +107,7 @@ std::string EndTrack(uint64_t rest, uint64_t handedOut, size_t from,
   *cursor++ = 0;
   CONV_EXPECT(cursor <= track.data() + track.size());
   track.resize(static_cast<size_t>(cursor - track.data()));
-  uint64_t trackLength = handedOut + (track.size() - from) - kChunkFrameSize;
+  uint64_t trackLength = handedOut + track.size() - kChunkFrameSize;
   if (trackLength > std::numeric_limits<uint32_t>::max())
     return "the ringtone is too long for a MIDI track";
   if (handedOut == 0) {
@@ -119,13 +117,12 @@ std::string EndTrack(uint64_t rest, uint64_t handedOut, size_t from,
   return "";
 }
 
-// Hands track[from, end) to the sink, then the track's length, which
+// Hands the rest of the track to the sink, then the track's length, which
 // belongs in the track chunk's frame, behind the header chunk. A track that
 // goes out whole already holds its length.
-void HandOut(const FileSink& sink, uint64_t handedOut, size_t from,
-             TrackBytes& track) {
-  size_t held = track.size() - from;
-  sink.append(sink.context, track.data() + from, held);
+void HandOut(const FileSink& sink, uint64_t handedOut, TrackBytes& track) {
+  size_t held = track.size();
+  sink.append(sink.context, track.data(), held);
   track.clear();
   if (handedOut == 0)
     return;
@@ -211,12 +208,13 @@ Conversion ConvertRingtone(const uint8_t* text, size_t size,
 
   // A note element takes at least two bytes of text and at most
   // kMaxNoteBytes of track, so with this much room reserved the track never
-  // moves while it grows; with a sink, no more than its two halves are ever
-  // held. Untouched room costs no memory.
+  // moves while it grows; with a sink, no more than a stretch and a block
+  // are ever held. Untouched room costs no memory.
   TrackBytes& track = result.track;
   size_t room = kTrackStartSize + (size / 2 + 1) * kMaxNoteBytes + kTrackBlock;
-  if (sink != nullptr && room > kSinkStretch)
-    room = 2 * kSinkHalf;
+  if (sink != nullptr)
+    room = std::min(room, kTrackStartSize + kSinkStretch + kTrackBlock +
+                              kMaxVarLenBytes + 3);
   track.reserve(room);
   if (options.adviseLargeBuffer != nullptr)
     options.adviseLargeBuffer(track.data(), track.capacity());
@@ -233,16 +231,14 @@ Conversion ConvertRingtone(const uint8_t* text, size_t size,
     return result;
   }
   if (report != nullptr)
-    KeepWhatIsHeard(
-        *report, notes, read, defaults,
-        read.handedOut + (track.size() - read.heldFrom) == kTrackStartSize);
-  result.error =
-      EndTrack(read.pendingRest, read.handedOut, read.heldFrom, track);
+    KeepWhatIsHeard(*report, notes, read, defaults,
+                    read.handedOut + track.size() == kTrackStartSize);
+  result.error = EndTrack(read.pendingRest, read.handedOut, track);
   if (!result.error.empty())
     return result;
   CONV_EXPECT(track.data() == reserved);
   if (sink != nullptr)
-    HandOut(*sink, read.handedOut, read.heldFrom, track);
+    HandOut(*sink, read.handedOut, track);
   result.ok = true;
   if (report != nullptr) {
     result.warnings = InTextOrder(std::move(collected.warnings));

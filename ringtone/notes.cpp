@@ -189,13 +189,10 @@ NotesRead TranslateNotes(const uint8_t* text, size_t size, size_t pos,
     }
     CONV_EXPECT(out <= track.data() + track.size());
     used = static_cast<size_t>(out - track.data());
-    if (sink != nullptr && used - read.heldFrom >= kSinkStretch) {
-      sink->append(sink->context, track.data() + read.heldFrom,
-                   used - read.heldFrom);
-      read.handedOut += used - read.heldFrom;
-      // The other half next, so that the sink may still be writing this one.
-      read.heldFrom = read.heldFrom == 0 ? kSinkHalf : 0;
-      used = read.heldFrom;
+    if (sink != nullptr && used >= kSinkStretch) {
+      sink->append(sink->context, track.data(), used);
+      read.handedOut += used;
+      used = 0;
     }
   }
   track.resize(used);

@@ -28,10 +28,6 @@ constexpr size_t kTrackBlock = 1 << 16;
 // that each write is worth its call, small enough to stay in the cache.
 constexpr size_t kSinkStretch = 1 << 20;
 
-// With a sink, the track is held in two halves taken in turn, each with
-// room for a stretch, the block that ends it, and the track's start or end.
-constexpr size_t kSinkHalf = kSinkStretch + kTrackBlock + 64;
-
 // Pitch offsets within an octave, indexed by (letter - 'a') * 2 + sharp.
 extern const int32_t kNoteOffsets[16];
 
@@ -136,7 +132,6 @@ struct NotesRead {
   uint64_t pendingRest = 0;  // rest ticks not yet put in front of an event
   size_t end = 0;            // where the notes ended
   uint64_t handedOut = 0;    // bytes of the track handed to the sink
-  size_t heldFrom = 0;       // where in `track` the bytes not handed out begin
 };
 
 // Whether any note of text[from, to) is played in the default octave, and
@@ -154,8 +149,7 @@ struct DefaultsUsed {
 // end of the data, appending their events to `track`. With a report, warns
 // where an element plays otherwise than written; with `notePlaces`, records
 // where each written note stands; with a sink, hands it each stretch of the
-// track of kSinkStretch bytes or more, in the halves of kSinkHalf bytes of
-// `track` in turn.
+// track of kSinkStretch bytes or more, which then leaves `track`.
 [[nodiscard]] NotesRead TranslateNotes(const uint8_t* text, size_t size,
                                        size_t pos, NoteDefaults defaults,
                                        TrackBytes& track, Report* report,

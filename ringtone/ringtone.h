@@ -41,13 +41,11 @@ struct GrowWithoutZeroing : std::allocator<T> {
 using TrackBytes = std::vector<uint8_t, GrowWithoutZeroing<uint8_t>>;
 
 // Where a conversion hands the file's bytes as it makes them, so that no
-// more than two stretches of a large track are ever held: `append` takes
-// the header chunk, then the track in order; `writeAt` then puts the
-// track's length, known only at its end, at the offset given, unless the
-// track went out in one piece that holds it. The bytes handed to `append`
-// stay as they are until its next call or, the last of them, for as long
-// as the Conversion is kept (its track's room holds them), so the sink may
-// go on writing them meanwhile.
+// more than a stretch of a large track is ever held: `append` takes the
+// header chunk, then the track in order; `writeAt` then puts the track's
+// length, known only at its end, at the offset given, unless the track
+// went out in one piece that holds it. The bytes handed to `append` are
+// the sink's only until it returns.
 struct FileSink {
   void (*append)(void* context, const uint8_t* data, size_t size);
   void (*writeAt)(void* context, size_t offset, const uint8_t* data,

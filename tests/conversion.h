@@ -12,33 +12,19 @@
 
 #include "ringtone/ringtone.h"
 
-// A file as a conversion hands it to a sink, which also checks the sink's
-// promise: each stretch handed out stays as it was until the next one is.
+// A file as a conversion hands it to a sink.
 struct SunkFile {
   std::vector<uint8_t> bytes;
-  const uint8_t* last = nullptr;  // the stretch handed out last
-  std::vector<uint8_t> lastCopy;
-  bool kept = true;  // every stretch stayed as it was while it had to
 };
-
-inline void CheckLastKept(SunkFile& file) {
-  if (file.last != nullptr &&
-      std::memcmp(file.last, file.lastCopy.data(), file.lastCopy.size()) != 0)
-    file.kept = false;
-}
 
 inline void SinkAppend(void* context, const uint8_t* data, size_t size) {
   auto& file = *static_cast<SunkFile*>(context);
-  CheckLastKept(file);
-  file.last = data;
-  file.lastCopy.assign(data, data + size);
   file.bytes.insert(file.bytes.end(), data, data + size);
 }
 
 inline void SinkWriteAt(void* context, size_t offset, const uint8_t* data,
                         size_t size) {
   auto& file = *static_cast<SunkFile*>(context);
-  CheckLastKept(file);
   ASSERT_LE(offset + size, file.bytes.size()) << "written past the end";
   // Each patch costs the file a seek there and back: one that changes
   // nothing, as for a track that went out whole, is a cost for nothing.
@@ -66,9 +52,6 @@ inline Conversion ConvertBothWays(const std::vector<uint8_t>& data) {
   const FileSink sink{SinkAppend, SinkWriteAt, &file};
   Conversion sunk = ConvertRingtone(data.data(), data.size(),
                                     {.warnings = false, .sink = &sink});
-  CheckLastKept(file);
-  EXPECT_TRUE(file.kept) << "a stretch changed while the sink held it: "
-                         << text.substr(0, 80);
   EXPECT_TRUE(sunk.ok == c.ok && sunk.messages == c.messages &&
               sunk.error == c.error)
       << text.substr(0, 80);
