@@ -42,7 +42,18 @@ void WriteIntoFile(void* context, size_t offset, const uint8_t* data,
   WriteAt(out.file, offset, data, size);
 }
 
+// Files from this size on are mapped: a mapping costs more than reading a
+// small file, and spares copying, and clearing memory for, a large one.
+constexpr size_t kMapFrom = 1 << 20;
+
 }  // namespace
+
+void ReleaseBytes::operator()(const uint8_t* data) const {
+  if (mappedSize != 0)
+    UnmapFile(data, mappedSize);
+  else
+    delete[] data;
+}
 
 FileSink SinkInto(FileBeingMade& out) {
   return {AppendToFile, WriteIntoFile, &out};
@@ -84,9 +95,22 @@ LoadedFile LoadFile(const char* name) {
     file.error = read.opened ? "is empty" : ErrorText(read.error);
     return file;
   }
-  file.bytes = std::make_unique_for_overwrite<uint8_t[]>(length);
-  AdviseLargeBuffer(file.bytes.get(), length);
-  ReadResult read = ReadFileInto(name, file.bytes.get(), length);
+  if (length >= kMapFrom) {
+    const uint8_t* mapped = MapFile(
+        name, length,
+        std::string("conv: ") + name +
+            ": cannot be read in full: it became shorter while it was read\n");
+    if (mapped != nullptr) {
+      file.bytes = {mapped, ReleaseBytes{length}};
+      file.size = length;
+      return file;
+    }
+  }
+  std::unique_ptr<uint8_t[]> buffer =
+      std::make_unique_for_overwrite<uint8_t[]>(length);
+  AdviseLargeBuffer(buffer.get(), length);
+  ReadResult read = ReadFileInto(name, buffer.get(), length);
+  file.bytes = {buffer.release(), ReleaseBytes{}};
   if (!read.opened) {
     file.error = ErrorText(read.error);
   } else if (read.read != length) {

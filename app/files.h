@@ -13,17 +13,25 @@
 // True if something, a file or a folder, exists under `name`.
 [[nodiscard]] bool PathExists(const char* name);
 
+// How a file's bytes are let go: unmapped, or freed.
+struct ReleaseBytes {
+  size_t mappedSize = 0;  // 0 for bytes that were read
+  void operator()(const uint8_t* data) const;
+};
+
 // A whole file's bytes, or why they could not be read.
 struct LoadedFile {
-  // Not zeroed first: the read fills every byte, and zeroing a large input
-  // would cost a conversion as much as a tenth of its work.
-  std::unique_ptr<uint8_t[]> bytes;
+  // A large file is mapped rather than copied; a small one is read into a
+  // buffer not zeroed first, as the read fills every byte.
+  std::unique_ptr<const uint8_t[], ReleaseBytes> bytes;
   size_t size = 0;
   std::string error;  // empty when the file was read whole
 };
 
 // Reads the whole file `name`. Fails with the reason when it cannot be
-// opened, is a directory, cannot be read in full, or is empty.
+// opened, is a directory, cannot be read in full, or is empty. A large
+// file that becomes shorter while it is used stops the program with the
+// same reason.
 [[nodiscard]] LoadedFile LoadFile(const char* name);
 
 // Returns the index just after the last '.' of `name` that stands at index 1

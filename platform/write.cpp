@@ -88,6 +88,12 @@ bool MoveToNewName(const std::string& from, const std::string& to) {
 // a Windows console stops the program without it.
 void ForgetPending() {}
 
+}  // namespace
+
+void RemoveTemporaryAtOnce() {}
+
+namespace {
+
 #else
 
 // A temporary file is removed when a signal stops the program while it is
@@ -98,8 +104,7 @@ char pendingName[4096];
 volatile sig_atomic_t namePending = 0;
 
 void RemovePendingAndStop(int signal) {
-  if (namePending != 0)
-    (void)unlink(pendingName);
+  RemoveTemporaryAtOnce();
   // The action was reset to the default when the signal came: the
   // program stops as it would have without the handler.
   (void)raise(signal);
@@ -131,6 +136,15 @@ void RemoveOnSignal(const std::string& tempName) {
 void ForgetPending() {
   namePending = 0;
 }
+
+}  // namespace
+
+void RemoveTemporaryAtOnce() {
+  if (namePending != 0)
+    (void)unlink(pendingName);
+}
+
+namespace {
 
 FILE* CreateTemporary(const std::string& folder, std::string& tempName) {
   tempName = folder + ".conv-XXXXXX";

@@ -60,3 +60,7 @@ void WriteAt(NewFile& file, size_t offset, const uint8_t* data, size_t size);
                                      Existing existing = Existing::kReplace);
 // Removes what was written; nothing takes the name.
 void Drop(NewFile& file);
+
+// Removes the temporary file being written, if any, with no more than a
+// signal handler may do: for a program stopped in the middle.
+void RemoveTemporaryAtOnce();
