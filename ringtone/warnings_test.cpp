@@ -242,9 +242,13 @@ TEST(Warnings, SayWhatPlaysInRingtonesAsPeopleWriteThem) {
       {"x:o=5:c,4p:d=4,o=5:e",
        "1:11 second-ringtone: \":d=4,o=5:\" seems to start another ringtone: "
        "its name and settings are read as notes of this one\n"},
-      // The space before the name is a separator, not part of it.
+      // The space before the name is a separator, not part of it; nor is
+      // the note that the space ends.
       {"x:o=5:c, Next:d=4,o=5:e",
        "1:10 second-ringtone: \"Next:d=4,o=5:\" seems to start another "
+       "ringtone: its name and settings are read as notes of this one\n"},
+      {"x:o=5:c Next:d=4,o=5:e",
+       "1:9 second-ringtone: \"Next:d=4,o=5:\" seems to start another "
        "ringtone: its name and settings are read as notes of this one\n"},
       // A name of one note letter, read as a note.
       {"x:o=5:c,e:d=4,o=5:d",
