@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -835,6 +836,9 @@ TEST_F(ConvPosix, AStoppedConversionLeavesNothingBehind) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      // As from a terminal, whatever the signals the tests run with.
+      for (int each : {SIGTERM, SIGINT, SIGHUP})
+        (void)std::signal(each, SIG_DFL);
       int null = open("/dev/null", O_WRONLY);
       if (chdir(work.c_str()) == 0 && null >= 0 && dup2(null, 1) >= 0 &&
           dup2(null, 2) >= 0)
