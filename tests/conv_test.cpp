@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -822,7 +823,9 @@ TEST_F(ConvPosix, FillingTheDiskLeavesTheOldFileAsItWas) {
 }
 
 // A large ringtone is written while it is converted; stopped part way,
-// conv leaves the folder as it found it, and stops as the signal says.
+// conv leaves the folder as it found it, and stops as the signal says. A
+// signal it was started to ignore stays ignored: the run goes on to write
+// the file.
 TEST_F(ConvPosix, AStoppedConversionLeavesNothingBehind) {
   std::string text = "x:d=4,o=5,b=120:";
   while (text.size() < 20u << 20)
@@ -831,10 +834,21 @@ TEST_F(ConvPosix, AStoppedConversionLeavesNothingBehind) {
   Write("big.MID", "the previous conversion");
   const std::string before = WorkListing();
   const std::string program = Program(), work = Path("work");
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+  const struct {
+    int signal;
+    bool ignored;
+  } cases[] = {{SIGTERM, false},
+               {SIGINT, false},
+               {SIGHUP, false},
+               {SIGPIPE, false},
+               {SIGTERM, true}};
+  for (const auto& c : cases) {
+    const int signal = c.signal;
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      if (c.ignored)
+        (void)std::signal(signal, SIG_IGN);
       int null = open("/dev/null", O_WRONLY);
       if (chdir(work.c_str()) == 0 && null >= 0 && dup2(null, 1) >= 0 &&
           dup2(null, 2) >= 0)
@@ -854,8 +868,13 @@ TEST_F(ConvPosix, AStoppedConversionLeavesNothingBehind) {
       waitpid(child, &status, 0);
     }
     EXPECT_TRUE(seen) << "no temporary file was seen: " << signal;
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
     EXPECT_EQ(before, WorkListing()) << signal;
+    if (c.ignored) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signal;
+      EXPECT_EQ("MThd", Read("big.MID").substr(0, 4)) << signal;
+      continue;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
     EXPECT_TRUE(Read("big.MID") == "the previous conversion") << signal;
   }
 }
