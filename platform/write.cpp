@@ -103,6 +103,9 @@ namespace {
 char pendingName[4096];
 volatile sig_atomic_t namePending = 0;
 
+// The signals on which it is removed.
+constexpr int kStoppingSignals[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM};
+
 void RemovePendingAndStop(int signal) {
   RemoveTemporaryAtOnce();
   // The action was reset to the default when the signal came: the
@@ -114,7 +117,7 @@ void RemoveOnSignal(const std::string& tempName) {
   static bool installed = false;
   if (!installed) {
     installed = true;
-    for (int signal : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
+    for (int signal : kStoppingSignals) {
       struct sigaction old {};
       // A signal the caller has the program ignore stays ignored.
       if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
@@ -148,10 +151,24 @@ namespace {
 
 FILE* CreateTemporary(const std::string& folder, std::string& tempName) {
   tempName = folder + ".conv-XXXXXX";
+  // A signal between the file's creation and the handler's learning its
+  // name would stop the program and leave the file: it waits until both
+  // are done, and then removes it.
+  sigset_t stopping;
+  sigset_t before;
+  sigemptyset(&stopping);
+  for (int signal : kStoppingSignals)
+    sigaddset(&stopping, signal);
+  (void)sigprocmask(SIG_BLOCK, &stopping, &before);
   int fd = mkstemp(tempName.data());
-  if (fd < 0)
+  int created = errno;
+  if (fd >= 0)
+    RemoveOnSignal(tempName);
+  (void)sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (fd < 0) {
+    errno = created;
     return nullptr;
-  RemoveOnSignal(tempName);
+  }
   // mkstemp makes the file private; give it the mode a newly created
   // output file would have.
   mode_t mask = umask(0);

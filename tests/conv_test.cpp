@@ -106,12 +106,12 @@ TEST_F(Conv, WritesNoRingtoneOverAFileAlreadyThere) {
 // name or, where case is ignored, under other letters; it replaces its own
 // files and files that are no MIDI file, as always.
 TEST_F(Conv, ReplacesNoMidiFileItDidNotWrite) {
-  Write("song.txt", kTuneText);
   std::vector<uint8_t> own = Bytes(kTuneBytes);
   struct Case {
     const char* what;
     std::string there;
     bool kept;
+    bool large = false;  // a ringtone whose file is started as it is made
   };
   std::vector<uint8_t> format1 = Bytes(kTuneBytes);
   format1[9] = 1;  // format 1: no file conv writes
@@ -123,10 +123,17 @@ TEST_F(Conv, ReplacesNoMidiFileItDidNotWrite) {
       {"a format 1 file", std::string(format1.begin(), format1.end()), true},
       {"a file cut short", std::string(cut.begin(), cut.end()), true},
       {"a header alone", "MThd", true},
+      {"a format 1 file, kept from a large ringtone",
+       std::string(format1.begin(), format1.end()), true, true},
   };
+  std::string large = "Tune:d=4,o=5,b=120:";
+  for (int i = 0; i < 400000; ++i)
+    large += "c,";
+  large += kTuneText.substr(kTuneText.find(':', 5) + 1);
   for (const Case& c : cases) {
     std::filesystem::remove(root / "work" / "song.MID");
     std::filesystem::remove(root / "work" / "Song.mid");
+    Write("song.txt", c.large ? large : kTuneText);
     Write("Song.mid", c.there);
     std::filesystem::create_symlink("Song.mid", root / "work" / "song.MID");
     Result r = Run({"song.txt"});
@@ -144,6 +151,8 @@ TEST_F(Conv, ReplacesNoMidiFileItDidNotWrite) {
           << c.what;
       EXPECT_EQ(1, r.status) << c.what;
       EXPECT_EQ(c.there, Read("Song.mid")) << c.what;
+      // Nothing else is left; the listing names the link by what it links.
+      EXPECT_EQ("Song.mid Song.mid song.txt", WorkListing()) << c.what;
     } else {
       EXPECT_EQ("", r.err) << c.what;
       EXPECT_EQ(0, r.status) << c.what;
@@ -530,6 +539,9 @@ TEST_F(Conv, WritesNothingForTextItCannotConvert) {
   std::string rests;
   for (int i = 0; i < 139811; ++i)
     rests += "1p,";
+  std::string many;  // 3.6 MB of track, some stretches of it
+  for (int i = 0; i < 400000; ++i)
+    many += "c5,";
   const struct {
     std::string text;
     std::string out;
@@ -548,6 +560,9 @@ TEST_F(Conv, WritesNothingForTextItCannotConvert) {
       {"x:o=10:c,h,c", "Name: x\nBPM: 63, dur = 4, scale = 10\n",
        "note h in octave 10 is outside the MIDI range",
        std::string("MThd\0\0\0\x06\0\x01\0\x01\x01\xE0", 14)},
+      // Large: its file was started before the note that cannot be.
+      {"x:o=10:" + many + "h", "Name: x\nBPM: 63, dur = 4, scale = 10\n",
+       "note h in octave 10 is outside the MIDI range"},
   };
   for (const auto& c : cases) {
     Write("bad.txt", c.text);
@@ -823,7 +838,9 @@ TEST_F(ConvPosix, FillingTheDiskLeavesTheOldFileAsItWas) {
 }
 
 // A large ringtone is written while it is converted; stopped part way,
-// conv leaves the folder as it found it, and stops as the signal says.
+// conv leaves the folder as it found it, and stops as the signal says. A
+// signal it was started to ignore stays ignored: the run goes on to write
+// the file.
 TEST_F(ConvPosix, AStoppedConversionLeavesNothingBehind) {
   std::string text = "x:d=4,o=5,b=120:";
   while (text.size() < 20u << 20)
@@ -832,13 +849,25 @@ TEST_F(ConvPosix, AStoppedConversionLeavesNothingBehind) {
   Write("big.MID", "the previous conversion");
   const std::string before = WorkListing();
   const std::string program = Program(), work = Path("work");
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+  const struct {
+    int signal;
+    bool ignored;
+  } cases[] = {{SIGTERM, false},
+               {SIGINT, false},
+               {SIGHUP, false},
+               {SIGPIPE, false},
+               {SIGTERM, true}};
+  for (const auto& c : cases) {
+    const int signal = c.signal;
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      // As from a terminal, whatever the signals the tests run with.
-      for (int each : {SIGTERM, SIGINT, SIGHUP})
+      // As from a terminal, whatever the signals the tests run with, but
+      // for the one the row has conv ignore.
+      for (int each : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
         (void)std::signal(each, SIG_DFL);
+      if (c.ignored)
+        (void)std::signal(signal, SIG_IGN);
       int null = open("/dev/null", O_WRONLY);
       if (chdir(work.c_str()) == 0 && null >= 0 && dup2(null, 1) >= 0 &&
           dup2(null, 2) >= 0)
@@ -858,8 +887,13 @@ TEST_F(ConvPosix, AStoppedConversionLeavesNothingBehind) {
       waitpid(child, &status, 0);
     }
     EXPECT_TRUE(seen) << "no temporary file was seen: " << signal;
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
     EXPECT_EQ(before, WorkListing()) << signal;
+    if (c.ignored) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signal;
+      EXPECT_EQ("MThd", Read("big.MID").substr(0, 4)) << signal;
+      continue;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
     EXPECT_TRUE(Read("big.MID") == "the previous conversion") << signal;
   }
 }
