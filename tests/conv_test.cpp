@@ -839,8 +839,8 @@ TEST_F(ConvPosix, FillingTheDiskLeavesTheOldFileAsItWas) {
 
 // A large ringtone is written while it is converted; stopped part way,
 // conv leaves the folder as it found it, and stops as the signal says. A
-// signal it was started to ignore stays ignored: the run goes on to write
-// the file.
+// signal it was started to ignore stays ignored, and one it was started
+// with blocked stays blocked: the run goes on to write the file.
 TEST_F(ConvPosix, AStoppedConversionLeavesNothingBehind) {
   std::string text = "x:d=4,o=5,b=120:";
   while (text.size() < 20u << 20)
@@ -852,22 +852,25 @@ TEST_F(ConvPosix, AStoppedConversionLeavesNothingBehind) {
   const struct {
     int signal;
     bool ignored;
-  } cases[] = {{SIGTERM, false},
-               {SIGINT, false},
-               {SIGHUP, false},
-               {SIGPIPE, false},
-               {SIGTERM, true}};
+    bool blocked = false;
+  } cases[] = {{SIGTERM, false}, {SIGINT, false},        {SIGHUP, false},
+               {SIGPIPE, false}, {SIGTERM, false, true}, {SIGTERM, true}};
   for (const auto& c : cases) {
     const int signal = c.signal;
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       // As from a terminal, whatever the signals the tests run with, but
-      // for the one the row has conv ignore.
+      // for the one the row has conv ignore or block.
       for (int each : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
         (void)std::signal(each, SIG_DFL);
       if (c.ignored)
         (void)std::signal(signal, SIG_IGN);
+      sigset_t blocked;
+      sigemptyset(&blocked);
+      if (c.blocked)
+        sigaddset(&blocked, signal);
+      (void)sigprocmask(SIG_SETMASK, &blocked, nullptr);
       int null = open("/dev/null", O_WRONLY);
       if (chdir(work.c_str()) == 0 && null >= 0 && dup2(null, 1) >= 0 &&
           dup2(null, 2) >= 0)
@@ -888,9 +891,15 @@ TEST_F(ConvPosix, AStoppedConversionLeavesNothingBehind) {
     }
     EXPECT_TRUE(seen) << "no temporary file was seen: " << signal;
     EXPECT_EQ(before, WorkListing()) << signal;
-    if (c.ignored) {
+    if (c.ignored || c.blocked) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signal;
-      EXPECT_EQ("MThd", Read("big.MID").substr(0, 4)) << signal;
+      // Only its start is read: a child forked later counts the test's
+      // memory as its own until it runs conv, and conv's peak memory is
+      // measured over all children.
+      std::ifstream written(Path("work/big.MID"), std::ios::binary);
+      std::string head(4, '\0');
+      written.read(head.data(), 4);
+      EXPECT_EQ("MThd", head) << signal;
       continue;
     }
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
