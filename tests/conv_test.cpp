@@ -845,18 +845,33 @@ TEST_F(ConvPosix, AStoppedConversionLeavesNothingBehind) {
   std::string text = "x:d=4,o=5,b=120:";
   while (text.size() < 20u << 20)
     text += "8c#.6,4p,16e,a,2g#5,32f,b.,1p,c8,d#,";
-  Write("big.txt", text);
-  Write("big.MID", "the previous conversion");
+  // A folder whose name is long, as deep folders' are: the temporary
+  // file's name inside it is removed all the same.
+  std::string deep;
+  for (int i = 0; i < 4; ++i)
+    deep += std::string(250, static_cast<char>('a' + i)) + "/";
+  std::filesystem::create_directories(Path("work/" + deep));
+  for (const std::string& folder : {std::string(), deep}) {
+    Write(folder + "big.txt", text);
+    Write(folder + "big.MID", "the previous conversion");
+  }
   const std::string before = WorkListing();
   const std::string program = Program(), work = Path("work");
   const struct {
     int signal;
     bool ignored;
     bool blocked = false;
-  } cases[] = {{SIGTERM, false}, {SIGINT, false},        {SIGHUP, false},
-               {SIGPIPE, false}, {SIGTERM, false, true}, {SIGTERM, true}};
+    std::string folder{};  // of the input, within work
+  } cases[] = {{SIGTERM, false},
+               {SIGINT, false},
+               {SIGHUP, false},
+               {SIGPIPE, false},
+               {SIGTERM, false, true},
+               {SIGTERM, true},
+               {SIGTERM, false, false, deep}};
   for (const auto& c : cases) {
     const int signal = c.signal;
+    const std::string input = c.folder + "big.txt";
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -874,14 +889,16 @@ TEST_F(ConvPosix, AStoppedConversionLeavesNothingBehind) {
       int null = open("/dev/null", O_WRONLY);
       if (chdir(work.c_str()) == 0 && null >= 0 && dup2(null, 1) >= 0 &&
           dup2(null, 2) >= 0)
-        execl(program.c_str(), "conv", "big.txt", static_cast<char*>(nullptr));
+        execl(program.c_str(), "conv", input.c_str(),
+              static_cast<char*>(nullptr));
       _exit(127);
     }
     // The signal comes once the temporary file is there.
     bool seen = false, ended = false;
     int status = 0;
     while (!seen && !ended) {
-      for (const auto& entry : std::filesystem::directory_iterator(work))
+      for (const auto& entry :
+           std::filesystem::directory_iterator(work + "/" + c.folder))
         seen = seen || entry.path().filename().string().starts_with(".conv-");
       ended = !seen && waitpid(child, &status, WNOHANG) == child;
     }
@@ -903,7 +920,8 @@ TEST_F(ConvPosix, AStoppedConversionLeavesNothingBehind) {
       continue;
     }
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
-    EXPECT_TRUE(Read("big.MID") == "the previous conversion") << signal;
+    EXPECT_TRUE(Read(c.folder + "big.MID") == "the previous conversion")
+        << signal;
   }
 }
 
