@@ -17,9 +17,15 @@ std::string ErrorText(int number) {
 // Stretches smaller than this are held until a larger one comes.
 constexpr size_t kWorthAFile = 256 << 10;
 
+// Whether what was handed out is still only held: the file is neither
+// started nor failed to start.
+bool OnlyHeld(const FileBeingMade& out) {
+  return out.file.file == nullptr && out.file.failure == 0;
+}
+
 void AppendToFile(void* context, const uint8_t* data, size_t size) {
   auto& out = *static_cast<FileBeingMade*>(context);
-  if (out.file.file == nullptr && out.file.failure == 0) {
+  if (OnlyHeld(out)) {
     if (size < kWorthAFile) {
       out.held.insert(out.held.end(), data, data + size);
       return;
@@ -34,7 +40,7 @@ void AppendToFile(void* context, const uint8_t* data, size_t size) {
 void WriteIntoFile(void* context, size_t offset, const uint8_t* data,
                    size_t size) {
   auto& out = *static_cast<FileBeingMade*>(context);
-  if (out.file.file == nullptr && out.file.failure == 0) {
+  if (OnlyHeld(out)) {
     if (offset + size <= out.held.size())
       std::memcpy(out.held.data() + offset, data, size);
     return;
@@ -60,9 +66,8 @@ FileSink SinkInto(FileBeingMade& out) {
 }
 
 WriteResult PutInPlace(FileBeingMade& out) {
-  if (out.file.file == nullptr && out.file.failure == 0) {
+  if (OnlyHeld(out))
     return WriteFileAtomic(out.name, {{out.held.data(), out.held.size()}});
-  }
   return PutInPlace(out.file);
 }
 

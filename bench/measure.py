@@ -35,7 +35,8 @@ def instructions(command):
 
 def mean_times(commands, prepare=None, runs=10, statistic="mean"):
     """Mean (or another of hyperfine's statistics, such as the median)
-    wall-clock seconds of each command, timed side by side."""
+    wall-clock seconds of each command, timed side by side. Given a tuple of
+    statistics, each command's are a tuple in the same order."""
     with tempfile.NamedTemporaryFile(suffix=".json") as export:
         arguments = ["hyperfine", "-N", "--style", "none", "--output", "null",
                      "--warmup", "1", "--runs", str(runs),
@@ -51,7 +52,10 @@ def mean_times(commands, prepare=None, runs=10, statistic="mean"):
         subprocess.run(arguments, check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         with open(export.name) as results:
-            return [r[statistic] for r in json.load(results)["results"]]
+            results = json.load(results)["results"]
+            if isinstance(statistic, tuple):
+                return [tuple(r[s] for s in statistic) for r in results]
+            return [r[statistic] for r in results]
 
 
 def peak_memory(command):
@@ -157,8 +161,8 @@ def main():
     shutil.copy(path("ring16.MID"), path("ring16.keep"))
     commands = [f"{conv} {ring16}", f"cp {path('ring16.keep')} {path('copy.MID')}"]
     steps = [f"rm -f {path('ring16.MID')}", f"rm -f {path('copy.MID')}"]
-    ours, copy = mean_times(commands, prepare=steps, runs=21, statistic="median")
-    fastest, fastest_copy = mean_times(commands, prepare=steps, runs=21, statistic="min")
+    (ours, fastest), (copy, fastest_copy) = mean_times(
+        commands, prepare=steps, runs=21, statistic=("median", "min"))
     report("3. converting 16 MB, median time / cp of the output", ours / copy, 3,
            f"{ours * 1000:.1f} ms vs {copy * 1000:.1f} ms; fastest "
            f"{fastest * 1000:.1f} ms vs {fastest_copy * 1000:.1f} ms, "

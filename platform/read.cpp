@@ -102,10 +102,10 @@ void StopOnLostBytes(int signal, siginfo_t* info, void* /*context*/) {
 }  // namespace
 
 const uint8_t* MapFile(const char* name, size_t size, const std::string& line) {
-  Mapped* free = nullptr;
+  Mapped* slot = nullptr;
   for (Mapped& file : mapped)
-    free = free == nullptr && file.data == nullptr ? &file : free;
-  if (free == nullptr || size == 0)
+    slot = slot == nullptr && file.data == nullptr ? &file : slot;
+  if (slot == nullptr || size == 0)
     return nullptr;
   int fd = open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0)
@@ -127,10 +127,10 @@ const uint8_t* MapFile(const char* name, size_t size, const std::string& line) {
     sigemptyset(&action.sa_mask);
     (void)sigaction(SIGBUS, &action, nullptr);
   }
-  free->line = line;
-  free->size = size;
-  free->data = static_cast<const uint8_t*>(data);
-  return free->data;
+  slot->line = line;
+  slot->size = size;
+  slot->data = static_cast<const uint8_t*>(data);
+  return slot->data;
 }
 
 void UnmapFile(const uint8_t* data, size_t size) {

@@ -93,8 +93,10 @@ void StartTrack(uint32_t tempo, TrackBytes& track) {
 }
 
 // Ends the track after `rest` ticks and stores its length, counting the
-// bytes of it handed out before. Returns why it cannot be, or "".
-std::string EndTrack(uint64_t rest, uint64_t handedOut, TrackBytes& track) {
+// bytes of it handed out before: in its frame where the track holds it,
+// else through the sink that took it. Returns why it cannot be, or "".
+std::string EndTrack(uint64_t rest, uint64_t handedOut, const FileSink* sink,
+                     TrackBytes& track) {
   if (rest > kMaxVarLen)
     return RestTooLong(rest);
   size_t used = track.size();
@@ -113,24 +115,13 @@ std::string EndTrack(uint64_t rest, uint64_t handedOut, TrackBytes& track) {
   if (handedOut == 0) {
     cursor = track.data() + 4;
     PutBigEndian(static_cast<uint32_t>(trackLength), 4, cursor);
+    return "";
   }
-  return "";
-}
-
-// Hands the rest of the track to the sink, then the track's length, which
-// belongs in the track chunk's frame, behind the header chunk. A track that
-// goes out whole already holds its length.
-void HandOut(const FileSink& sink, uint64_t handedOut, TrackBytes& track) {
-  size_t held = track.size();
-  sink.append(sink.context, track.data(), held);
-  track.clear();
-  if (handedOut == 0)
-    return;
   uint8_t length[4];
-  uint8_t* cursor = length;
-  PutBigEndian(static_cast<uint32_t>(handedOut + held - kChunkFrameSize), 4,
-               cursor);
-  sink.writeAt(sink.context, kHeaderChunkSize + 4, length, sizeof length);
+  cursor = length;
+  PutBigEndian(static_cast<uint32_t>(trackLength), 4, cursor);
+  sink->writeAt(sink->context, kHeaderChunkSize + 4, length, sizeof length);
+  return "";
 }
 
 // Keeps the warnings of `report` that are heard: what is said of the
@@ -233,12 +224,14 @@ Conversion ConvertRingtone(const uint8_t* text, size_t size,
   if (report != nullptr)
     KeepWhatIsHeard(*report, notes, read, defaults,
                     read.handedOut + track.size() == kTrackStartSize);
-  result.error = EndTrack(read.pendingRest, read.handedOut, track);
+  result.error = EndTrack(read.pendingRest, read.handedOut, sink, track);
   if (!result.error.empty())
     return result;
   CONV_EXPECT(track.data() == reserved);
-  if (sink != nullptr)
-    HandOut(*sink, read.handedOut, track);
+  if (sink != nullptr) {
+    sink->append(sink->context, track.data(), track.size());
+    track.clear();
+  }
   result.ok = true;
   if (report != nullptr) {
     result.warnings = InTextOrder(std::move(collected.warnings));
